@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for Canterly, builds it, and then plays or tests it.
+#   ./dev.sh play    install what is missing, build, start the game
+#   ./dev.sh test    install what is missing, build, run every test
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+
+mode=${1:-}
+case "$mode" in
+    play | test) ;;
+    *) echo "usage: $0 play|test" >&2; exit 2 ;;
+esac
+
+build_packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+                qt6-qpa-plugins fonts-dejavu-core)
+test_packages=(libgtest-dev locales xvfb xauth xdotool x11-utils imagemagick dbus at-spi2-core
+               python3-pyatspi desktop-file-utils appstream dpkg-dev file)
+
+packages=("${build_packages[@]}")
+[ "$mode" = test ] && packages+=("${test_packages[@]}")
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The tests prove that numbers are read and written the same under a decimal-comma locale.
+if [ "$mode" = test ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    as_root localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "de_DE.UTF-8 not generated; its tests are skipped"
+fi
+
+build_dir=${CANTERLY_BUILD_DIR:-build}
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCANTERLY_WARNINGS_AS_ERRORS="$werror" -DBUILD_TESTING="$([ "$mode" = test ] && echo ON || echo OFF)"
+cmake --build "$build_dir" --parallel
+
+if [ "$mode" = play ]; then
+    exec "$build_dir/canterly"
+fi
+ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -1,0 +1,484 @@
+#include "game.h"
+#include "numbertext.h"
+#include "scriptedrandom.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace canterly;
+using canterly::testing::MessageRecorder;
+using canterly::testing::ScriptedRandom;
+
+namespace {
+
+const std::string notEnoughMoney = "You do not have enough money to bet that!";
+const std::string cheating = "So your tryin to cheat, ay!  Well your losin ten points for that";
+
+class GameRules : public ::testing::Test
+{
+protected:
+    ScriptedRandom random;
+    MessageRecorder recorder;
+    Game game{random, recorder.hook()};
+    GameState& state = game.state();
+
+    // Start-up has shown the betting window; its timer draws these odds.
+    void openBettingWithOdds(int odds1, int odds2)
+    {
+        state.BetFormShown = true;
+        random.addOdds(odds1, odds2);
+        game.drawOdds();
+    }
+
+    // The player ticks a horse's box.
+    void tick(int horse)
+    {
+        (horse == 1 ? state.win1 : state.win2) = true;
+        game.placeBet(horse);
+    }
+
+    // Runs the race window's timer until the race is settled; returns the number of ticks.
+    int ticksUntilSettled()
+    {
+        int ticks = 0;
+        while (state.Racing == "Racing" && ticks < 1000) {
+            game.raceTick();
+            ++ticks;
+        }
+        return ticks;
+    }
+};
+
+TEST_F(GameRules, theWorkedExampleRunsFromBetToScore)
+{
+    openBettingWithOdds(8, 3);
+    EXPECT_EQ(state.horse1odd, "8");
+    EXPECT_EQ(state.horse2odd, "3");
+    EXPECT_EQ(state.Choose, "1");
+    EXPECT_EQ(state.OutOf, "Out of 100");
+
+    tick(1);
+    EXPECT_TRUE(state.CanterlyShown);
+    EXPECT_FALSE(state.BetFormShown);
+    EXPECT_EQ(state.Racing, "Racing");
+
+    random.addSpeeds(5, 8, 2, 3);
+    for (int moving = 1; moving <= 36; ++moving) {
+        game.raceTick();
+        ASSERT_EQ(state.pHorse1, 240.0f + 150.0f * static_cast<float>(moving));
+        ASSERT_EQ(state.pHorse2, 240.0f + 60.0f * static_cast<float>(moving));
+        ASSERT_EQ(state.Racing, "Racing");
+    }
+    EXPECT_EQ(state.Text1, "5");
+    EXPECT_EQ(state.Text2, "2");
+    EXPECT_EQ(state.Odds, "8:3");
+    EXPECT_EQ(state.Label4, "Horse 1");
+    EXPECT_FALSE(state.mnuFilePagain);
+    EXPECT_EQ(state.pHorse1, 5640.0f); // 120 twips past the threshold
+    EXPECT_TRUE(recorder.messages.empty());
+    EXPECT_EQ(state.Money, "100");
+
+    game.raceTick(); // the 37th tick settles
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{"Horse 1 won!  You won the bet!"});
+    EXPECT_EQ(state.Money, "103.75");
+    EXPECT_EQ(state.Label5, "Horse 1");
+    EXPECT_EQ(state.Racing, "Not Racing");
+    EXPECT_EQ(state.Choose, "0");
+    EXPECT_FALSE(state.mnuFilePagain) << "the tick after the settlement offers Play again";
+
+    game.raceTick();
+    EXPECT_TRUE(state.mnuFilePagain);
+    EXPECT_EQ(state.pHorse1, 5640.0f) << "horses stay where they stopped";
+    EXPECT_EQ(recorder.messages.size(), 1u);
+}
+
+struct RaceCase
+{
+    const char* name;
+    int odds1, odds2, pick, speed1, speed2;
+    const char* money;
+    const char* stake;
+    const char* message;
+    const char* moneyAfter;
+};
+
+class RaceOutcomes : public GameRules, public ::testing::WithParamInterface<RaceCase>
+{
+};
+
+TEST_P(RaceOutcomes, settlementShowsTheVerdictAndThenChangesTheScore)
+{
+    const RaceCase& c = GetParam();
+    state.Money = c.money;
+    state.bet = c.stake;
+    openBettingWithOdds(c.odds1, c.odds2);
+    tick(c.pick);
+    ASSERT_EQ(state.Racing, "Racing");
+    random.addSpeeds(c.speed1, c.odds1, c.speed2, c.odds2);
+
+    recorder.messages.clear();
+    ticksUntilSettled();
+
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{c.message});
+    EXPECT_EQ(state.Money, c.moneyAfter);
+    EXPECT_EQ(state.Racing, "Not Racing");
+    EXPECT_EQ(state.Choose, "0");
+    EXPECT_TRUE(readStrict(state.Money));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Races, RaceOutcomes,
+    ::testing::Values(
+        RaceCase{"wonOnHorse1", 8, 3, 1, 5, 2, "100", "10", "Horse 1 won!  You won the bet!", "103.75"},
+        RaceCase{"wonOnHorse2IsRounded", 8, 3, 2, 1, 3, "100", "10", "Horse 2 won!  You won the bet!", "126.67"},
+        RaceCase{"lost", 8, 3, 1, 1, 3, "100", "10", "Horse 2 won!  You lost the bet!", "90"},
+        RaceCase{"lostNegativeStakeRaises", 8, 3, 1, 1, 3, "100", "-10", "Horse 2 won!  You lost the bet!", "110"},
+        RaceCase{"wonNegativeStakeLowers", 8, 3, 1, 5, 2, "100", "-10", "Horse 1 won!  You won the bet!", "96.25"},
+        RaceCase{"wonOnOdds2Against10AddsFiveTimes", 2, 10, 1, 2, 1, "100", "10", "Horse 1 won!  You won the bet!", "150"},
+        RaceCase{"wonOnOdds10Against2AddsAFifth", 10, 2, 1, 9, 2, "100", "10", "Horse 1 won!  You won the bet!", "102"},
+        RaceCase{"stakeEqualToScoreLost", 5, 5, 2, 4, 1, "5", "5", "Horse 1 won!  You lost the bet!", "0"},
+        RaceCase{"junkAfterNumberStakeWins12", 8, 3, 1, 5, 2, "100", "12abc", "Horse 1 won!  You won the bet!", "104.5"},
+        RaceCase{"junkAfterNumberStakeLoses12", 8, 3, 1, 1, 3, "100", "12abc", "Horse 2 won!  You lost the bet!", "88"},
+        RaceCase{"letterStakeIsZero", 8, 3, 1, 1, 3, "100", "abc", "Horse 2 won!  You lost the bet!", "100"},
+        RaceCase{"emptyStakeIsZero", 8, 3, 2, 1, 3, "100", "", "Horse 2 won!  You won the bet!", "100"},
+        RaceCase{"nanStakeIsZero", 8, 3, 2, 1, 3, "100", "nan", "Horse 2 won!  You won the bet!", "100"},
+        RaceCase{"scoreBeyond32BitCentsStillRounds", 3, 2, 1, 3, 1, "21474836", "0.7125", "Horse 1 won!  You won the bet!", "21474836.48"},
+        RaceCase{"infiniteWinLeavesScore", 2, 10, 1, 2, 1, "1.5e308", "1e308", "Horse 1 won!  You won the bet!", "1.5e+308"},
+        RaceCase{"infiniteLossLeavesScore", 8, 3, 1, 1, 3, "1.7e308", "-1.7e308", "Horse 2 won!  You lost the bet!", "1.7e+308"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+struct TickCountCase
+{
+    int faster, slower;
+};
+
+class MovingTicks : public GameRules, public ::testing::WithParamInterface<TickCountCase>
+{
+};
+
+TEST_P(MovingTicks, aRaceMovesUntilTheFasterHorseReachesTheThresholdAndSettlesNext)
+{
+    const auto [faster, slower] = GetParam();
+    openBettingWithOdds(10, 10);
+    tick(1);
+    random.addSpeeds(faster, 10, slower, 10);
+    const int expectedMoving = (176 + faster - 1) / faster;
+
+    EXPECT_EQ(ticksUntilSettled(), expectedMoving + 1);
+    EXPECT_GE(state.pHorse1, 5520.0f);
+    EXPECT_LT(state.pHorse1 - static_cast<float>(30 * faster), 5520.0f);
+    EXPECT_EQ(state.Label5, "Horse 1");
+    EXPECT_EQ(std::fmod(state.pHorse2 - 240, 30.0f), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLargerSpeed, MovingTicks,
+                         ::testing::Values(TickCountCase{2, 1}, TickCountCase{3, 1},
+                                           TickCountCase{4, 3}, TickCountCase{5, 2},
+                                           TickCountCase{6, 1}, TickCountCase{7, 6},
+                                           TickCountCase{8, 1}, TickCountCase{9, 8},
+                                           TickCountCase{10, 1}),
+                         [](const auto& testCase) {
+                             return "faster" + std::to_string(testCase.param.faster);
+                         });
+
+TEST_F(GameRules, theRaceLengthsMatchTheirTicks)
+{
+    // 18 moving ticks for speed 10, 88 for speed 2, each followed by the settling tick.
+    EXPECT_EQ((176 + 9) / 10, 18);
+    openBettingWithOdds(2, 10);
+    tick(2);
+    random.addSpeeds(1, 2, 10, 10);
+    EXPECT_EQ(ticksUntilSettled(), 19);
+}
+
+struct BetCase
+{
+    const char* money;
+    const char* stake;
+    bool accepted;
+};
+
+class BetAcceptance : public GameRules, public ::testing::WithParamInterface<BetCase>
+{
+};
+
+TEST_P(BetAcceptance, onlyAStakeAboveTheScoreIsRefused)
+{
+    const BetCase& c = GetParam();
+    state.Money = c.money;
+    state.bet = c.stake;
+    openBettingWithOdds(4, 6);
+
+    for (int horse : {1, 2}) {
+        GameState before = state;
+        recorder.messages.clear();
+        tick(horse);
+        if (c.accepted) {
+            EXPECT_TRUE(recorder.messages.empty());
+            EXPECT_TRUE(horse == 1 ? state.win1 : state.win2) << "the ticked box stays ticked";
+            EXPECT_TRUE(state.CanterlyShown);
+            EXPECT_FALSE(state.BetFormShown);
+            EXPECT_EQ(state.Racing, "Racing");
+            return;
+        }
+        EXPECT_EQ(recorder.messages, std::vector<std::string>{notEnoughMoney});
+        EXPECT_EQ(state, before) << "a refused bet changes nothing but the box";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stakes, BetAcceptance,
+    ::testing::Values(BetCase{"5", "10", false}, BetCase{"5", "5", true},
+                      BetCase{"5", "5.01", false}, BetCase{"-5", "0", false},
+                      BetCase{"-5", "-10", true}, BetCase{"-5", "-5", true},
+                      BetCase{"100", "abc", true}, BetCase{"0", "abc", true},
+                      BetCase{"-5", "abc", false}, BetCase{"100", "", true},
+                      BetCase{"100", "12abc", true}, BetCase{"10", "12abc", false},
+                      BetCase{"100", "1e999", true}, BetCase{"100", "inf", true},
+                      BetCase{"100", "-1e308", true}, BetCase{"100", "1e308", false}));
+
+TEST_F(GameRules, aRefusedBetLeavesTheOtherBoxAlone)
+{
+    state.bet = "1000";
+    openBettingWithOdds(4, 6);
+    state.win1 = true; // as if ticked from outside
+    state.win2 = true;
+    game.placeBet(2);
+    EXPECT_TRUE(state.win1);
+    EXPECT_FALSE(state.win2);
+}
+
+struct PenaltyCase
+{
+    const char* money;
+    const char* after;
+};
+
+class ScorePenalty : public GameRules, public ::testing::WithParamInterface<PenaltyCase>
+{
+};
+
+TEST_P(ScorePenalty, costsTenPointsAfterItsMessage)
+{
+    std::string moneyWhileShown;
+    const GameState* watchedState = nullptr;
+    Game watched{random, [&](const std::string& text) {
+                     recorder.messages.push_back(text);
+                     moneyWhileShown = watchedState->Money;
+                 }};
+    watchedState = &watched.state();
+    watched.state().Money = GetParam().money;
+    watched.scoreBoxPenalty();
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{cheating});
+    EXPECT_EQ(moneyWhileShown, GetParam().money);
+    EXPECT_EQ(watched.state().Money, GetParam().after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, ScorePenalty,
+                         ::testing::Values(PenaltyCase{"100", "90"}, PenaltyCase{"5", "-5"},
+                                           PenaltyCase{"103.75", "93.75"},
+                                           PenaltyCase{"0.001", "-9.999"},
+                                           PenaltyCase{"-1.79769313486231e+308",
+                                                       "-1.79769313486231e+308"}));
+
+TEST_F(GameRules, aPenaltyDuringARaceChangesTheScoreTheSettlementReads)
+{
+    openBettingWithOdds(8, 3);
+    tick(1);
+    random.addSpeeds(5, 8, 2, 3);
+    game.raceTick();
+    game.scoreBoxPenalty();
+    EXPECT_EQ(state.Money, "90");
+    ticksUntilSettled();
+    EXPECT_EQ(state.Money, "93.75");
+}
+
+TEST_F(GameRules, playAgainResetsTheRaceAndLeavesTheRest)
+{
+    openBettingWithOdds(8, 3);
+    tick(1);
+    random.addSpeeds(5, 8, 2, 3);
+    ticksUntilSettled();
+    game.raceTick();
+
+    GameState expected = state;
+    expected.win1 = false;
+    expected.win2 = false;
+    expected.pHorse1 = 240;
+    expected.pHorse2 = 240;
+    expected.Racing = "Not Racing";
+    expected.Text1 = "0";
+    expected.CanterlyShown = false;
+    expected.BetFormShown = true;
+    ASSERT_EQ(state.Text2, "2");
+
+    game.playAgain();
+    EXPECT_EQ(state, expected) << "Text2, Choose, Odds, Label4, Label5, Money, bet and the odds stay";
+
+    random.addOdds(2, 9);
+    game.drawOdds();
+    EXPECT_EQ(state.horse1odd, "2");
+    EXPECT_EQ(state.OutOf, "Out of 103.75");
+}
+
+TEST_F(GameRules, playAgainWaitsUntilTheRaceIsSettled)
+{
+    openBettingWithOdds(8, 3);
+    tick(1);
+    const GameState racing = state;
+    game.playAgain(); // chosen before the first tick greyed the item out
+    EXPECT_EQ(state, racing);
+}
+
+TEST_F(GameRules, oddsAreDrawnOnceWhileTheBettingWindowIsShown)
+{
+    random.addOdds(4, 4);
+    game.drawOdds();
+    EXPECT_EQ(random.reseeds(), 0u) << "nothing is drawn while the betting window is hidden";
+    EXPECT_EQ(state.horse1odd, "");
+
+    state.BetFormShown = true;
+    game.drawOdds();
+    EXPECT_EQ(state.horse1odd, "4");
+    EXPECT_EQ(state.horse2odd, "4") << "equal odds are a valid draw";
+    EXPECT_EQ(random.reseeds(), 1u);
+
+    const GameState drawn = state;
+    for (int i = 0; i < 100; ++i)
+        game.drawOdds();
+    EXPECT_EQ(state, drawn);
+    EXPECT_EQ(random.reseeds(), 1u);
+}
+
+TEST_F(GameRules, oddsDrawsCoverTwoToTenAtTheirExtremes)
+{
+    state.BetFormShown = true;
+    random.add({0.0f, 0x1.fffffep-1f}); // the smallest and largest draws
+    game.drawOdds();
+    EXPECT_EQ(state.horse1odd, "2");
+    EXPECT_EQ(state.horse2odd, "10");
+}
+
+TEST_F(GameRules, ticksBeforeTheFirstBetOnlyRefreshTheRaceWindowLines)
+{
+    game.raceTick();
+    EXPECT_EQ(state.Odds, ":");
+    EXPECT_EQ(state.Label4, "");
+    EXPECT_TRUE(state.mnuFilePagain);
+
+    openBettingWithOdds(8, 3);
+    game.raceTick();
+    EXPECT_EQ(state.Odds, "3:8") << "horse 2 first while no box is ticked";
+    EXPECT_EQ(state.pHorse1, 240.0f);
+    EXPECT_EQ(state.pHorse2, 240.0f);
+    EXPECT_EQ(state.Text1, "Text1");
+}
+
+TEST_F(GameRules, equalSpeedsAreDrawnAgainAfterAReseed)
+{
+    openBettingWithOdds(2, 2);
+    tick(2);
+    random.addSpeeds(1, 2, 1, 2);
+    random.addSpeeds(2, 2, 2, 2);
+    random.addSpeeds(2, 2, 1, 2);
+    const std::size_t reseedsBefore = random.reseeds();
+    game.raceTick();
+    EXPECT_EQ(random.reseeds() - reseedsBefore, 3u);
+    EXPECT_EQ(state.Text1, "2");
+    EXPECT_EQ(state.Text2, "1");
+    EXPECT_EQ(state.pHorse1, 300.0f) << "the drawing tick moves the horses too";
+    ticksUntilSettled();
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{"Horse 1 won!  You lost the bet!"});
+}
+
+TEST_F(GameRules, aBetBeforeTheFirstOddsDrawRunsOnFreshlyDrawnOdds)
+{
+    state.BetFormShown = true; // the betting window is open, its timer has not ticked yet
+    random.addOdds(6, 7);
+    tick(1);
+    EXPECT_EQ(state.horse1odd, "6");
+    EXPECT_EQ(state.horse2odd, "7");
+    EXPECT_EQ(state.Choose, "1");
+    random.addSpeeds(3, 6, 5, 7);
+    EXPECT_EQ(ticksUntilSettled(), 37);
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{"Horse 2 won!  You lost the bet!"});
+}
+
+TEST_F(GameRules, ticksDuringTheSettlementMessageNeverSettleAgain)
+{
+    int nestedTicks = 0;
+    Game* nestedGame = nullptr;
+    Game nested{random, [&](const std::string& text) {
+                    recorder.messages.push_back(text);
+                    for (int i = 0; i < 5; ++i, ++nestedTicks)
+                        nestedGame->raceTick(); // the modal box keeps the timer running
+                }};
+    nestedGame = &nested;
+    GameState& s = nested.state();
+    s.BetFormShown = true;
+    random.addOdds(8, 3);
+    nested.drawOdds();
+    s.win1 = true;
+    nested.placeBet(1);
+    random.addSpeeds(5, 8, 2, 3);
+    for (int i = 0; i < 37; ++i)
+        nested.raceTick();
+
+    EXPECT_EQ(nestedTicks, 5);
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{"Horse 1 won!  You won the bet!"});
+    EXPECT_EQ(s.Money, "103.75");
+    EXPECT_EQ(s.Racing, "Not Racing");
+    EXPECT_EQ(s.pHorse1, 5640.0f);
+    for (int i = 0; i < 5; ++i)
+        nested.raceTick();
+    EXPECT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(s.Money, "103.75");
+}
+
+// A counting wrapper around the real generator, with the clock frozen.
+class FrozenClockRandom final : public RandomSource
+{
+public:
+    void reseed() override
+    {
+        ++reseeds;
+        m_random.reseed();
+    }
+    float draw() override { return m_random.draw(); }
+    int reseeds = 0;
+
+private:
+    ClockSeededRandom m_random{[] { return std::uint64_t{123456789}; }};
+};
+
+TEST(FrozenClock, everySpeedDrawEndsWithinAFewAttempts)
+{
+    FrozenClockRandom random;
+    int messages = 0;
+    Game game{random, [&](const std::string&) { ++messages; }};
+    GameState& state = game.state();
+    state.BetFormShown = true;
+    state.bet = "0";
+    int worstAttempts = 0;
+    for (int race = 0; race < 2000; ++race) {
+        game.drawOdds();
+        state.horse1odd = "2"; // the tightest odds: half of all pairs are equal
+        state.horse2odd = "2";
+        state.win1 = true;
+        game.placeBet(1);
+        const int before = random.reseeds;
+        game.raceTick();
+        worstAttempts = std::max(worstAttempts, random.reseeds - before);
+        ASSERT_NE(state.Text1, state.Text2);
+        for (int t = 0; t < 100 && state.Racing == "Racing"; ++t)
+            game.raceTick();
+        ASSERT_EQ(state.Racing, "Not Racing");
+        game.raceTick();
+        game.playAgain();
+    }
+    EXPECT_EQ(messages, 2000);
+    EXPECT_LE(worstAttempts, 40);
+}
+
+} // namespace
