@@ -1,0 +1,58 @@
+#pragma once
+
+#include "game.h"
+#include "toolkit.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace canterly {
+
+class AboutWindow;
+class BetForm;
+class RaceWindow;
+
+// The program's windows and the binding between their controls and the GameState. Every event
+// runs one rules operation and then makes the controls, the two main windows' visibility and
+// the "Play again" item equal to the state again, writing only what changed.
+class GameWindows final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Creates the race window, hidden, with its timer running; its creation shows the betting
+    // window. Closing either main window or choosing "Exit" emits ended().
+    explicit GameWindows(RandomSource& random, QObject* parent = nullptr);
+    ~GameWindows() override;
+
+    Game& game() { return m_game; }
+    const Twips& twips() const { return m_twips; }
+    RaceWindow& raceWindow() const { return *m_raceWindow; }
+    BetForm& betForm() const { return *m_betForm; }
+    // Null until "About" is first chosen.
+    AboutWindow* aboutWindow() const { return m_aboutWindow.get(); }
+
+    // Writes the state into the controls; each event handler calls it after its operation.
+    void showState();
+
+Q_SIGNALS:
+    void ended();
+
+private:
+    void connectRaceWindow();
+    void connectBetForm();
+    void showAbout();
+    void showMessage(const std::string& text);
+    void end();
+
+    Game m_game;
+    Twips m_twips;
+    std::unique_ptr<RaceWindow> m_raceWindow;
+    std::unique_ptr<BetForm> m_betForm;
+    std::unique_ptr<AboutWindow> m_aboutWindow;
+    GameState m_shown; // what the controls show now
+    bool m_ending = false;
+};
+
+} // namespace canterly
