@@ -50,10 +50,7 @@ GameWindows::~GameWindows() = default;
 void GameWindows::connectRaceWindow()
 {
     RaceWindow* window = m_raceWindow.get();
-    connect(window->timer(), &QTimer::timeout, this, [this] {
-        m_game.raceTick();
-        showState();
-    });
+    connect(window->timer(), &QTimer::timeout, this, &GameWindows::raceTimerTick);
     connect(window, &RaceWindow::scoreClicked, this, [this] {
         m_game.scoreBoxPenalty();
         showState();
@@ -70,10 +67,7 @@ void GameWindows::connectRaceWindow()
 void GameWindows::connectBetForm()
 {
     BetForm* form = m_betForm.get();
-    connect(form->timer(), &QTimer::timeout, this, [this] {
-        m_game.drawOdds();
-        showState();
-    });
+    connect(form->timer(), &QTimer::timeout, this, &GameWindows::betTimerTick);
     for (int horse : {1, 2}) {
         QCheckBox* box = form->horseBox(horse);
         connect(box, &QCheckBox::clicked, this, [this, horse](bool ticked) {
@@ -87,6 +81,18 @@ void GameWindows::connectBetForm()
         m_game.state().bet = m_shown.bet = text.toStdString();
     });
     connect(form, &BetForm::closeRequested, this, &GameWindows::end);
+}
+
+void GameWindows::raceTimerTick()
+{
+    m_game.raceTick();
+    showState();
+}
+
+void GameWindows::betTimerTick()
+{
+    m_game.drawOdds();
+    showState();
 }
 
 void GameWindows::showState()
@@ -145,7 +151,6 @@ void GameWindows::showAbout()
     if (!m_aboutWindow)
         m_aboutWindow = std::make_unique<AboutWindow>(m_twips);
     m_aboutWindow->show();
-    m_aboutWindow->raise();
 }
 
 void GameWindows::showMessage(const std::string& text)

@@ -33,6 +33,10 @@ public:
     // Null until "About" is first chosen.
     AboutWindow* aboutWindow() const { return m_aboutWindow.get(); }
 
+    // What the race window's and the betting window's timers run on each tick.
+    void raceTimerTick();
+    void betTimerTick();
+
     // Writes the state into the controls; each event handler calls it after its operation.
     void showState();
 
