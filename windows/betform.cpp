@@ -25,6 +25,8 @@ BetForm::BetForm(const Twips& twips, QWidget* parent) : QWidget(parent)
         if (!qobject_cast<QCheckBox*>(widget) && !qobject_cast<QLineEdit*>(widget))
             widget->setFocusPolicy(Qt::NoFocus);
     horseBox(1)->setFocus();
+    stakeBox()->setAccessibleName(label("Label4")->text());
+    label("Label4")->setBuddy(stakeBox());
 
     move(twips.pixels(window.left), twips.pixels(window.top));
     // The shortest interval there is without spinning: a 0 ms timer would fire whenever idle.

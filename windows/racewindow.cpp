@@ -38,6 +38,11 @@ RaceWindow::RaceWindow(const Twips& twips, QWidget* parent) : QMainWindow(parent
     const QPixmap picture = horsePicture(twips, devicePixelRatioF());
     for (int number : {1, 2})
         horse(number)->setPixmap(picture);
+    // What a screen reader says for the controls that show no text of their own.
+    horse(1)->setAccessibleName(tr("Horse 1"));
+    horse(2)->setAccessibleName(tr("Horse 2"));
+    textBox("Money")->setAccessibleName(label("Label8")->text());
+    label("Label8")->setBuddy(textBox("Money"));
 
     setTabOrder(textBox("Money"), horse(1));
     setTabOrder(horse(1), horse(2));
