@@ -23,9 +23,9 @@ public:
         Qt::TextFormat format;
     };
 
-    MessageBoxes()
+    explicit MessageBoxes(int pollMs = 5)
     {
-        m_poll.setInterval(5);
+        m_poll.setInterval(pollMs);
         QObject::connect(&m_poll, &QTimer::timeout, [this] { dismissOpenBox(); });
         m_poll.start();
     }

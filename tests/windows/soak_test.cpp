@@ -1,0 +1,120 @@
+#include "betform.h"
+#include "gamewindows.h"
+#include "messageboxes.h"
+#include "numbertext.h"
+#include "racewindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <random>
+
+using namespace canterly;
+
+namespace {
+
+long residentKilobytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * 4;
+}
+
+int qtObjects()
+{
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        count += 1 + static_cast<int>(widget->findChildren<QObject*>().size());
+    return count;
+}
+
+} // namespace
+
+class SoakTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The timers' handlers are driven directly, so a thousand races take seconds, not hours.
+    void aThousandRacesThroughTheWindowsLeaveNoTrace()
+    {
+        ClockSeededRandom random;
+        testing::MessageBoxes boxes(1);
+        GameWindows windows(random);
+        RaceWindow& race = windows.raceWindow();
+        BetForm& bet = windows.betForm();
+        race.timer()->stop();
+        bet.timer()->stop();
+        const GameState& state = windows.game().state();
+
+        const QString stakes[] = {QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("-5"),
+                                  QStringLiteral("abc"), QStringLiteral("12abc"), QString(),
+                                  QStringLiteral("nan"), QStringLiteral("1e308"), QStringLiteral("2.5"),
+                                  QStringLiteral("-1e308"), QStringLiteral("99999")};
+        std::mt19937 chooser(1222);
+        long memoryAfterWarmUp = 0;
+        int objectsAfterWarmUp = 0;
+        const int races = qEnvironmentVariableIntValue("SOAK_RACES") > 0 ? qEnvironmentVariableIntValue("SOAK_RACES") : 1000;
+        for (int raceNumber = 0; raceNumber < races; ++raceNumber) {
+            if (raceNumber == 50) {
+                memoryAfterWarmUp = residentKilobytes();
+                objectsAfterWarmUp = qtObjects();
+            }
+            windows.betTimerTick();
+            bet.stakeBox()->selectAll();
+            QTest::keyClick(bet.stakeBox(), Qt::Key_Backspace);
+            const QString stake = stakes[chooser() % std::size(stakes)];
+            if (!stake.isEmpty())
+                QTest::sendKeyEvent(QTest::Click, bet.stakeBox(), Qt::Key_unknown, stake, {});
+            while (bet.isVisible()) {
+                bet.horseBox(1 + static_cast<int>(chooser() % 2))->click();
+                if (bet.isVisible()) { // refused: a stake equal to the score always passes
+                    bet.stakeBox()->selectAll();
+                    QTest::keyClick(bet.stakeBox(), Qt::Key_Backspace);
+                    QTest::sendKeyEvent(QTest::Click, bet.stakeBox(), Qt::Key_unknown,
+                                        QString::fromStdString(state.Money), {});
+                    QCOMPARE(state.bet, state.Money);
+                }
+            }
+
+            const qsizetype messagesBefore = boxes.seen().size();
+            int ticks = 0;
+            while (state.Racing == "Racing" && ticks < 100) {
+                windows.raceTimerTick();
+                ++ticks;
+                if (chooser() % 200 == 0)
+                    race.scoreClicked();
+            }
+            QVERIFY2(state.Racing == "Not Racing", qPrintable(QString::number(raceNumber)));
+            int settlements = 0;
+            for (qsizetype i = messagesBefore; i < boxes.seen().size(); ++i)
+                settlements += boxes.seen()[i].text.contains(QStringLiteral("the bet!"));
+            QCOMPARE(settlements, 1);
+            QVERIFY(readStrict(state.Money).has_value());
+            QCOMPARE(race.textBox("Money")->text(), QString::fromStdString(state.Money));
+
+            windows.raceTimerTick();
+            QVERIFY(race.playAgainAction()->isEnabled());
+            race.playAgainAction()->trigger();
+            QVERIFY(bet.isVisible() && !race.isVisible());
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+
+        const long growth = residentKilobytes() - memoryAfterWarmUp;
+        qInfo("resident memory after race 50: %ld KB, growth by race %d: %ld KB; Qt objects %d",
+              memoryAfterWarmUp, races, growth, qtObjects());
+        QCOMPARE(qtObjects(), objectsAfterWarmUp);
+        QVERIFY2(growth < 1024, qPrintable(QStringLiteral("grew by %1 KB").arg(growth)));
+    }
+};
+
+QTEST_MAIN(SoakTest)
+#include "soak_test.moc"
