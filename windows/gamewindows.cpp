@@ -136,12 +136,19 @@ void GameWindows::showState()
     update(m_shown.win1, state.win1, [&bet](bool ticked) { bet.horseBox(1)->setChecked(ticked); });
     update(m_shown.win2, state.win2, [&bet](bool ticked) { bet.horseBox(2)->setChecked(ticked); });
 
-    // Show before hiding, so that one of the two main windows is always on screen.
+    // Show before hiding, so that one of the two main windows is always on screen; the window
+    // that comes up takes the keyboard, as the player's next move is there.
     update(m_shown.CanterlyShown, state.CanterlyShown, [&race](bool shown) {
-        if (shown)
+        if (shown) {
             race.show();
+            race.activateWindow();
+        }
     });
-    update(m_shown.BetFormShown, state.BetFormShown, [&bet](bool shown) { bet.setVisible(shown); });
+    update(m_shown.BetFormShown, state.BetFormShown, [&bet](bool shown) {
+        bet.setVisible(shown);
+        if (shown)
+            bet.activateWindow();
+    });
     if (!state.CanterlyShown && race.isVisible())
         race.hide();
 }
