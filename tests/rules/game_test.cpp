@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 using namespace canterly;
 using canterly::testing::MessageRecorder;
@@ -103,6 +104,11 @@ struct RaceCase
     const char* moneyAfter;
 };
 
+void PrintTo(const RaceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class RaceOutcomes : public GameRules, public ::testing::WithParamInterface<RaceCase>
 {
 };
@@ -153,6 +159,11 @@ struct TickCountCase
     int faster, slower;
 };
 
+void PrintTo(const TickCountCase& c, std::ostream* out)
+{
+    *out << "speeds " << c.faster << " and " << c.slower;
+}
+
 class MovingTicks : public GameRules, public ::testing::WithParamInterface<TickCountCase>
 {
 };
@@ -198,6 +209,11 @@ struct BetCase
     const char* stake;
     bool accepted;
 };
+
+void PrintTo(const BetCase& c, std::ostream* out)
+{
+    *out << "stake \"" << c.stake << "\" against score " << c.money;
+}
 
 class BetAcceptance : public GameRules, public ::testing::WithParamInterface<BetCase>
 {
@@ -254,6 +270,11 @@ struct PenaltyCase
     const char* money;
     const char* after;
 };
+
+void PrintTo(const PenaltyCase& c, std::ostream* out)
+{
+    *out << "score " << c.money;
+}
 
 class ScorePenalty : public GameRules, public ::testing::WithParamInterface<PenaltyCase>
 {

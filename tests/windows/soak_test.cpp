@@ -112,7 +112,12 @@ private Q_SLOTS:
         qInfo("resident memory after race 50: %ld KB, growth by race %d: %ld KB; Qt objects %d",
               memoryAfterWarmUp, races, growth, qtObjects());
         QCOMPARE(qtObjects(), objectsAfterWarmUp);
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer keeps freed memory in quarantine; its leak checker stands in here.
+        Q_UNUSED(growth);
+#else
         QVERIFY2(growth < 1024, qPrintable(QStringLiteral("grew by %1 KB").arg(growth)));
+#endif
     }
 };
 
