@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <limits>
 
 namespace canterly {
 namespace {
@@ -176,6 +177,7 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const layout::
         case Kind::ReadOnlyTextBox: {
             auto* edit = new QLineEdit(text, parent);
             edit->setReadOnly(control.kind == Kind::ReadOnlyTextBox);
+            edit->setMaxLength(std::numeric_limits<int>::max()); // no limit of its own
             edit->setCursorPosition(0);
             widget = edit;
             break;

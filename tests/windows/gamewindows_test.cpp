@@ -224,6 +224,18 @@ private Q_SLOTS:
         QCOMPARE(score(), scoreAfter);
     }
 
+    void theStakeBoxTakesAStakeOfAnyLength()
+    {
+        stopTimers();
+        windows->betTimerTick();
+        const QString longStake = QStringLiteral("1") + QString(100000, QLatin1Char('0'));
+        bet().stakeBox()->selectAll();
+        QTest::sendKeyEvent(QTest::Click, bet().stakeBox(), Qt::Key_unknown, longStake, {});
+        QCOMPARE(bet().stakeBox()->text().size(), longStake.size());
+        clickHorse(1); // reads as beyond any number, so as 0, and is accepted
+        QVERIFY(race().isVisible());
+    }
+
     void ticksWhileTheMessageIsOpenDoNotSettleAgain()
     {
         QTRY_COMPARE(bet().label("horse1odd")->text(), QStringLiteral("10"));
