@@ -13,22 +13,15 @@ namespace canterly {
 
 BetForm::BetForm(const Twips& twips, QWidget* parent) : QWidget(parent)
 {
-    const auto& window = layout::betForm;
-    setObjectName(QString::fromUtf8(window.name));
-    setWindowTitle(QString::fromUtf8(window.caption));
-    resize(twips.size(window.width, window.height));
+    placeWindow(this, this, layout::betForm, twips);
     m_controls = buildControls(this, layout::betFormControls, twips);
 
     setTabOrder(horseBox(1), horseBox(2));
     setTabOrder(horseBox(2), stakeBox());
-    for (auto* widget : m_controls)
-        if (!qobject_cast<QCheckBox*>(widget) && !qobject_cast<QLineEdit*>(widget))
-            widget->setFocusPolicy(Qt::NoFocus);
     horseBox(1)->setFocus();
     stakeBox()->setAccessibleName(label("Label4")->text());
     label("Label4")->setBuddy(stakeBox());
 
-    move(twips.pixels(window.left), twips.pixels(window.top));
     // The shortest interval there is without spinning: a 0 ms timer would fire whenever idle.
     m_timer = startPreciseTimer(this, "Timer1", 1);
 }

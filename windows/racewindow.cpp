@@ -14,10 +14,6 @@ namespace canterly {
 
 RaceWindow::RaceWindow(const Twips& twips, QWidget* parent) : QMainWindow(parent), m_twips(twips)
 {
-    const auto& window = layout::raceWindow;
-    setObjectName(QString::fromUtf8(window.name));
-    setWindowTitle(QString::fromUtf8(window.caption));
-
     auto* file = menuBar()->addMenu(tr("F&ile"));
     file->setObjectName(QStringLiteral("mnuFile"));
     m_exit = file->addAction(tr("E&xit"));
@@ -31,8 +27,8 @@ RaceWindow::RaceWindow(const Twips& twips, QWidget* parent) : QMainWindow(parent
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(twips.size(window.width, window.height));
     setCentralWidget(client);
+    placeWindow(this, client, layout::raceWindow, twips);
     m_controls = buildControls(client, layout::raceWindowControls, twips);
 
     const QPixmap picture = horsePicture(twips, devicePixelRatioF());
@@ -48,7 +44,6 @@ RaceWindow::RaceWindow(const Twips& twips, QWidget* parent) : QMainWindow(parent
     setTabOrder(horse(1), horse(2));
     textBox("Money")->installEventFilter(this);
 
-    move(twips.pixels(window.left), twips.pixels(window.top));
     m_timer = startPreciseTimer(this, "Timer1", 100);
 }
 

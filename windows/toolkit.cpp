@@ -155,6 +155,18 @@ Twips Twips::fittingApplicationFont()
     return Twips(4);
 }
 
+void placeWindow(QWidget* window, QWidget* client, const layout::Window& layout, const Twips& twips)
+{
+    window->setObjectName(QString::fromUtf8(layout.name));
+    window->setWindowTitle(QString::fromUtf8(layout.caption));
+    const QSize size = twips.size(layout.width, layout.height);
+    if (client == window)
+        window->resize(size);
+    else
+        client->setFixedSize(size);
+    window->move(twips.pixels(layout.left), twips.pixels(layout.top));
+}
+
 QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const layout::Control> controls,
                                        const Twips& twips)
 {
