@@ -1,0 +1,294 @@
+#!/usr/bin/env bash
+# Makes the Debian package the way a packager would, from a build tree of its own, and checks it:
+#   1. configures and builds the program with the tests left out, then runs `cpack -G DEB`;
+#   2. checks the package's fields and that it holds exactly the program, the desktop entry,
+#      the AppStream metadata, the icons and the licence, and validates the files it holds;
+#   3. as root only: installs it with apt-get, starts the installed /usr/bin/canterly on a
+#      private X server, ticks "Horse 1 will win" with the pointer, waits for the race's result,
+#      dismisses it, chooses File > Exit with the pointer and expects exit status 0; then removes
+#      the package again.
+#
+# Usage: deb_test.sh SOURCE_DIR WORK_DIR CMAKE CPACK GENERATOR MAKE_PROGRAM CXX_COMPILER QT6_DIR WERROR
+#
+# Exit status: 0 passed, 1 failed, 77 skipped (not root, so nothing was installed; or a tool is
+# missing). Everything started here is ended here, and an installed package is removed, on every
+# way out. A package called canterly that was installed before the test is left alone.
+
+set -uo pipefail
+exec </dev/null
+export LC_ALL=C
+
+if [ $# -ne 9 ]; then
+    echo "usage: $0 SOURCE_DIR WORK_DIR CMAKE CPACK GENERATOR MAKE_PROGRAM CXX_COMPILER QT6_DIR WERROR" >&2
+    exit 64
+fi
+source_dir=$1 work=$2 cmake=$3 cpack=$4 generator=$5 make_program=$6 cxx=$7 qt6_dir=$8 werror=$9
+
+app_id=org.example.Canterly
+package=canterly
+version=1.00
+maintainer="The Canterly developers <maintainers@canterly.example.org>"
+# Marks a package that this test installed, so that a run that was killed before it could
+# remove it again is cleaned up by the next run rather than taken for a player's installation.
+marker=/var/tmp/canterly-package-test.installed
+# One installation at a time on this machine, whichever build tree the test runs from.
+machine_lock=/run/lock/canterly-package-test.lock
+[ -d /run/lock ] || machine_lock=/tmp/canterly-package-test.lock
+
+fail() {
+    echo "FAILED: $*"
+    exit 1
+}
+skip() {
+    echo "skipped: $*"
+    exit 77
+}
+step() { echo "--- $*"; }
+
+missing=()
+need() { command -v "$1" >/dev/null 2>&1 || missing+=("$1 (Debian package $2)"); }
+need dpkg-deb dpkg
+need dpkg-shlibdeps dpkg-dev
+need desktop-file-validate desktop-file-utils
+need appstreamcli appstream
+need file file
+need flock util-linux
+need setsid util-linux
+need timeout coreutils
+[ ${#missing[@]} -eq 0 ] || skip "needs $(printf '%s, ' "${missing[@]}" | sed 's/, $//')"
+
+mkdir -p "$work" || fail "cannot create $work"
+build=$work/build
+out=$work/out
+root=$work/root
+
+# --- 1. build and package ---------------------------------------------------------------------
+
+exec 8>"$work/.lock"
+flock -w 900 8 || fail "another run of this test holds $work/.lock"
+
+step "configure and build $build"
+jobs=$(( ($(nproc) + 1) / 2 ))
+timeout 300 "$cmake" -S "$source_dir" -B "$build" -G "$generator" \
+    -DCMAKE_MAKE_PROGRAM="$make_program" -DCMAKE_CXX_COMPILER="$cxx" -DQt6_DIR="$qt6_dir" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCANTERLY_WARNINGS_AS_ERRORS="$werror" \
+    >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configuring failed"; }
+timeout 900 "$cmake" --build "$build" --target canterly --parallel "$jobs" \
+    >"$work/build.log" 2>&1 || { tail -50 "$work/build.log"; fail "building failed"; }
+
+step "cpack -G DEB"
+rm -rf "$out" "$root"
+mkdir -p "$out"
+timeout 300 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$out" \
+    >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack failed"; }
+arch=$(dpkg --print-architecture)
+deb=$out/${package}_${version}_${arch}.deb
+[ -f "$deb" ] || { ls -l "$out"; fail "cpack made no $(basename "$deb")"; }
+echo "made $(basename "$deb")"
+
+# --- 2. what the package holds ----------------------------------------------------------------
+
+step "dpkg-deb -c"
+dpkg-deb -c "$deb" | tee "$work/contents.txt"
+expected_files="./usr/bin/canterly
+./usr/share/applications/$app_id.desktop
+./usr/share/doc/canterly/copyright
+./usr/share/icons/hicolor/16x16/apps/$app_id.png
+./usr/share/icons/hicolor/256x256/apps/$app_id.png
+./usr/share/icons/hicolor/32x32/apps/$app_id.png
+./usr/share/icons/hicolor/48x48/apps/$app_id.png
+./usr/share/icons/hicolor/scalable/apps/$app_id.svg
+./usr/share/metainfo/$app_id.metainfo.xml"
+files=$(awk '$1 !~ /^d/ { print $6 }' "$work/contents.txt" | sort)
+if [ "$files" != "$expected_files" ]; then
+    diff <(echo "$expected_files") <(echo "$files")
+    fail "the package does not hold exactly the expected files (above: - expected, + found)"
+fi
+grep -q '^-rwxr-xr-x root/root .* \./usr/bin/canterly$' "$work/contents.txt" ||
+    fail "usr/bin/canterly is not an executable owned by root"
+
+step "dpkg-deb -I"
+dpkg-deb -I "$deb"
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = "$package" ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
+[ "$(field Section)" = games ] || fail "Section is '$(field Section)'"
+[ "$(field Maintainer)" = "$maintainer" ] || fail "Maintainer is '$(field Maintainer)'"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
+depends=$(field Depends)
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 qt6-qpa-plugins; do
+    [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] ||
+        fail "Depends lacks $library: '$depends'"
+done
+[ -n "$(field Description)" ] || fail "no Description"
+
+step "the files in the package"
+dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+desktop-file-validate "$root/usr/share/applications/$app_id.desktop" ||
+    fail "desktop-file-validate rejects the desktop entry"
+appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" ||
+    fail "appstreamcli rejects the metainfo file"
+# The tree as a whole: the metainfo's launchable finds the desktop entry and its icon.
+appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree rejects the tree"
+for size in 16 32 48 256; do
+    icon=$root/usr/share/icons/hicolor/${size}x$size/apps/$app_id.png
+    file -b "$icon" | grep -q "^PNG image data, $size x $size," ||
+        fail "the ${size}x$size icon is $(file -b "$icon")"
+done
+file -b "$root/usr/share/icons/hicolor/scalable/apps/$app_id.svg" | grep -qi svg ||
+    fail "the scalable icon is no SVG"
+file -b "$root/usr/bin/canterly" | grep -q 'ELF .*, stripped$' ||
+    fail "usr/bin/canterly is $(file -b "$root/usr/bin/canterly")"
+cmp -s "$root/usr/share/doc/canterly/copyright" "$source_dir/LICENSE" ||
+    fail "usr/share/doc/canterly/copyright is not the LICENSE file"
+
+# --- 3. installed, started and ended ----------------------------------------------------------
+
+[ "$(id -u)" -eq 0 ] || skip "needs root (the package was built and checked, but not installed)"
+missing=()
+need apt-get apt
+need Xvfb xvfb
+need xdotool xdotool
+need xprop x11-utils
+need dbus-run-session dbus
+[ ${#missing[@]} -eq 0 ] ||
+    skip "needs $(printf '%s, ' "${missing[@]}" | sed 's/, $//') to install and run the package"
+
+exec 9>"$machine_lock"
+flock -w 600 9 || fail "another installation test holds $machine_lock"
+
+installed() { dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; }
+apt() {
+    DEBIAN_FRONTEND=noninteractive timeout 300 apt-get -y -q -o DPkg::Lock::Timeout=120 "$@"
+}
+
+if installed; then
+    if [ -e "$marker" ] && [ "$(dpkg-query -W -f='${Maintainer}' "$package")" = "$maintainer" ]; then
+        step "removing the package an interrupted run left installed"
+        apt remove "$package" || fail "could not remove the package left by an earlier run"
+        rm -f "$marker"
+    else
+        skip "a package called $package is installed already; the test leaves it alone"
+    fi
+fi
+
+xvfb_pid= game_pid= tmp=
+cleanup() {
+    local status=$?
+    trap - EXIT INT TERM HUP
+    [ -n "$game_pid" ] && kill -- "-$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$game_pid" ] && wait "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+    if [ -e "$marker" ]; then
+        echo "--- apt-get remove $package"
+        apt remove "$package" || { echo "FAILED: could not remove $package"; status=1; }
+        rm -f "$marker"
+    fi
+    [ -n "$tmp" ] && rm -rf "$tmp"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+step "apt-get install ./$(basename "$deb")"
+before=$(dpkg-query -W -f='${Package}\n' | sort)
+touch "$marker"
+(cd "$out" && apt install --no-install-recommends "./$(basename "$deb")") ||
+    fail "apt-get could not install the package"
+installed || fail "dpkg does not list $package as installed"
+added=$(comm -13 <(echo "$before") <(dpkg-query -W -f='${Package}\n' | sort) | grep -vx "$package")
+[ -z "$added" ] || echo "note: apt-get also installed, as dependencies: $added"
+[ -x /usr/bin/canterly ] || fail "/usr/bin/canterly is not there"
+for path in /usr/share/applications/$app_id.desktop /usr/share/metainfo/$app_id.metainfo.xml \
+            /usr/share/icons/hicolor/48x48/apps/$app_id.png; do
+    dpkg -S "$path" >/dev/null 2>&1 || fail "dpkg does not know $path as the package's"
+done
+
+step "start /usr/bin/canterly on a private X server"
+tmp=$(mktemp -d /tmp/canterly-deb.XXXXXX)
+mkdir -m 700 "$tmp/runtime"
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$tmp/display" \
+    >"$tmp/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 150); do
+    grep -q '^[0-9]\+$' "$tmp/display" 2>/dev/null && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+grep -q '^[0-9]\+$' "$tmp/display" || { cat "$tmp/xvfb.log"; fail "Xvfb did not start"; }
+export DISPLAY=:$(cat "$tmp/display")
+echo "X server on $DISPLAY"
+
+# In a D-Bus session of its own, so that no session bus is started for it that would outlive it.
+# In a process group of its own, so that the clean-up can end the bus along with the program.
+setsid -w env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb \
+    dbus-run-session -- /usr/bin/canterly >"$tmp/game.log" 2>&1 &
+game_pid=$!
+game_failed() {
+    echo "--- the program's output"
+    cat "$tmp/game.log"
+    fail "$@"
+}
+
+window() { # TITLE SECONDS: the id of the visible window with that title, once it is mapped
+    timeout "$2" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1
+}
+betting=$(window 'Betting form' 30)
+[ -n "$betting" ] || game_failed "the window 'Betting form' was not mapped within 30 s"
+xprop -id "$betting" WM_CLASS | grep -q '= "canterly", "canterly"$' ||
+    game_failed "the window's WM_CLASS does not match the desktop entry's StartupWMClass"
+
+step "tick 'Horse 1 will win' with the pointer"
+eval "$(xdotool getwindowgeometry --shell "$betting")"
+# The check box's left edge is 720 twips into the 4095 twips wide window, its middle
+# 720 + 127 twips down the 2055 twips high window; its box is at the left end.
+x=$(( WIDTH * 720 / 4095 + 6 ))
+y=$(( HEIGHT * (2 * 720 + 255) / (2 * 2055) ))
+xdotool mousemove --window "$betting" "$x" "$y" click 1
+race=$(window 'And there off!' 10)
+[ -n "$race" ] || game_failed "the race window was not mapped within 10 s of the click"
+
+step "wait for the result and dismiss it"
+message=$(window Canterly 30)
+[ -n "$message" ] || game_failed "no message box 'Canterly' within 30 s"
+# No window manager runs here to give the new box the focus; do what one would.
+xdotool windowfocus --sync "$message"
+xdotool key Return
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Canterly$' >/dev/null 2>&1 || break
+    sleep 0.1
+done
+! xdotool search --onlyvisible --name '^Canterly$' >/dev/null 2>&1 ||
+    game_failed "Return did not dismiss the message box"
+
+step "File > Exit with the pointer"
+# "File" is the menu bar's first item, at the window's top left.
+xdotool mousemove --window "$race" 12 8 click 1
+# The menu is a window of the program's class without a title of its own.
+menu=
+for _ in $(seq 50); do
+    menu=$(xdotool search --onlyvisible --class '^canterly$' 2>/dev/null | grep -vx "$race" | head -1)
+    [ -n "$menu" ] && break
+    sleep 0.1
+done
+[ -n "$menu" ] || game_failed "clicking File opened no menu"
+# "Exit" is the menu's first item.
+xdotool mousemove --window "$menu" 20 10 click 1
+for _ in $(seq 50); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$game_pid" 2>/dev/null && game_failed "the program still runs 5 s after File > Exit"
+wait "$game_pid"
+status=$?
+game_pid=
+[ "$status" -eq 0 ] || game_failed "the program ended with status $status"
+echo "the installed program ended with status 0"
+
+step "apt-get remove $package"
+apt remove "$package" || fail "apt-get could not remove the package"
+rm -f "$marker"
+installed && fail "$package is still installed after apt-get remove"
+[ ! -e /usr/bin/canterly ] || fail "/usr/bin/canterly is still there after apt-get remove"
+echo "passed"
