@@ -69,9 +69,10 @@ flock -w 900 8 || fail "another run of this test holds $work/.lock"
 
 step "configure and build $build"
 jobs=$(( ($(nproc) + 1) / 2 ))
+# RelWithDebInfo, the configuration the suite builds and tests; cpack strips the program.
 timeout 300 "$cmake" -S "$source_dir" -B "$build" -G "$generator" \
     -DCMAKE_MAKE_PROGRAM="$make_program" -DCMAKE_CXX_COMPILER="$cxx" -DQt6_DIR="$qt6_dir" \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCANTERLY_WARNINGS_AS_ERRORS="$werror" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DCANTERLY_WARNINGS_AS_ERRORS="$werror" \
     >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configuring failed"; }
 timeout 900 "$cmake" --build "$build" --target canterly --parallel "$jobs" \
     >"$work/build.log" 2>&1 || { tail -50 "$work/build.log"; fail "building failed"; }
