@@ -34,7 +34,7 @@ styled_icon() {
     sed "s|<svg [^>]*>|&<style>${css}</style>|" icon.svg > "$work/styled.svg"
     rsvg-convert -w "$1" -h "$1" "$work/styled.svg" -o "$work/styled.png"
 }
-for size in 16 32 48 256; do
+for size in 16 32 48 64 256; do
     # At 16 x 16 a bolder frame keeps the window's outline crisp.
     css=''
     [ "$size" = 16 ] && css='.frame { stroke-width: 4.4; } .divider { stroke-width: 2.4; }'

@@ -31,9 +31,6 @@ RaceWindow::RaceWindow(const Twips& twips, QWidget* parent) : QMainWindow(parent
     placeWindow(this, client, layout::raceWindow, twips);
     m_controls = buildControls(client, layout::raceWindowControls, twips);
 
-    const QPixmap picture = horsePicture(twips, devicePixelRatioF());
-    for (int number : {1, 2})
-        horse(number)->setPixmap(picture);
     // What a screen reader says for the controls that show no text of their own.
     horse(1)->setAccessibleName(tr("Horse 1"));
     horse(2)->setAccessibleName(tr("Horse 2"));
@@ -71,6 +68,17 @@ bool RaceWindow::eventFilter(QObject* watched, QEvent* event)
             Q_EMIT scoreClicked();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void RaceWindow::showEvent(QShowEvent* event)
+{
+    // Drawn when first needed: the window starts hidden, and the betting window comes first.
+    if (horse(1)->pixmap().isNull()) {
+        const QPixmap picture = horsePicture(m_twips, devicePixelRatioF());
+        for (int number : {1, 2})
+            horse(number)->setPixmap(picture);
+    }
+    QMainWindow::showEvent(event);
 }
 
 void RaceWindow::closeEvent(QCloseEvent* event)

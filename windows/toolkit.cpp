@@ -270,7 +270,7 @@ void describeApplication()
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Canterly"));
     QIcon icon;
-    for (int size : {16, 32, 48, 256})
+    for (int size : {16, 32, 48, 64})
         icon.addFile(QStringLiteral(":/resources/icons/%1.png").arg(size), QSize(size, size));
     QApplication::setWindowIcon(icon);
 }

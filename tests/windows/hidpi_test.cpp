@@ -83,6 +83,7 @@ QStringList layoutOf(GameWindows& windows)
 
 QSize horsePixels(GameWindows& windows)
 {
+    windows.raceWindow().show(); // the picture is drawn when the window first shows
     return windows.raceWindow().horse(1)->pixmap().size();
 }
 
@@ -180,6 +181,7 @@ private Q_SLOTS:
         const double scale = 15 / windows->twips().twipsPerPixel();
         const QSize pixels(static_cast<int>(std::lround(horseWidth * scale * 2)),
                            static_cast<int>(std::lround(horseHeight * scale * 2)));
+        windows->raceWindow().show();
         for (int number : {1, 2}) {
             QLabel* box = windows->raceWindow().horse(number);
             const QPixmap picture = box->pixmap();

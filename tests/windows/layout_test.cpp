@@ -250,6 +250,8 @@ private Q_SLOTS:
     void theHorsePictureFillsItsBoxAsAtTheNativeScale()
     {
         const double scale = 15 / windows->twips().twipsPerPixel();
+        QVERIFY2(windows->raceWindow().horse(1)->pixmap().isNull(), "not drawn before it is needed");
+        windows->raceWindow().show();
         for (int number : {1, 2}) {
             QLabel* box = windows->raceWindow().horse(number);
             const QPixmap picture = box->pixmap();
