@@ -173,10 +173,11 @@ if installed; then
     fi
 fi
 
-xvfb_pid= game_pid= tmp=
+xvfb_pid= game_pid= tmp= watchdog_pid=
 cleanup() {
     local status=$?
     trap - EXIT INT TERM HUP
+    [ -n "$watchdog_pid" ] && kill "$watchdog_pid" 2>/dev/null
     [ -n "$game_pid" ] && kill -- "-$game_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     [ -n "$game_pid" ] && wait "$game_pid" 2>/dev/null
@@ -209,9 +210,20 @@ done
 step "start /usr/bin/canterly on a private X server"
 tmp=$(mktemp -d /tmp/canterly-deb.XXXXXX)
 mkdir -m 700 "$tmp/runtime"
+# Started with the lock files closed: a process left behind must not hold the locks.
 Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$tmp/display" \
-    >"$tmp/xvfb.log" 2>&1 &
+    >"$tmp/xvfb.log" 2>&1 8>&- 9>&- &
 xvfb_pid=$!
+echo "$xvfb_pid" >"$tmp/pids"
+# Should this script be killed without a chance to clean up (CTest kills a test that runs over
+# its time), this ends the X server and the program; the next run removes the package.
+(
+    trap '' INT TERM HUP
+    while kill -0 $$ 2>/dev/null; do sleep 1; done
+    for pid in $(cat "$tmp/pids"); do kill -9 -- "$pid"; done
+    rm -rf "$tmp"
+) </dev/null >/dev/null 2>&1 8>&- 9>&- &
+watchdog_pid=$!
 for _ in $(seq 150); do
     grep -q '^[0-9]\+$' "$tmp/display" 2>/dev/null && break
     kill -0 "$xvfb_pid" 2>/dev/null || break
@@ -224,8 +236,9 @@ echo "X server on $DISPLAY"
 # In a D-Bus session of its own, so that no session bus is started for it that would outlive it.
 # In a process group of its own, so that the clean-up can end the bus along with the program.
 setsid -w env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb \
-    dbus-run-session -- /usr/bin/canterly >"$tmp/game.log" 2>&1 &
+    dbus-run-session -- /usr/bin/canterly >"$tmp/game.log" 2>&1 8>&- 9>&- &
 game_pid=$!
+echo "-$game_pid" >>"$tmp/pids"
 game_failed() {
     echo "--- the program's output"
     cat "$tmp/game.log"
