@@ -70,11 +70,15 @@ def poll(what, probe, timeout=10.0, interval=0.05):
 
 
 class Processes:
-    """The processes this test starts, each in its own process group, ended in reverse order."""
+    """The processes this test starts, each in its own process group, ended in reverse order.
+
+    Each has a watchdog that ends its group should this script be killed without a chance to
+    clean up (as CTest does at a timeout)."""
 
     def __init__(self, workdir):
         self.workdir = workdir
         self.started = []  # (name, Popen, log path)
+        self.watchdogs = []
 
     def start(self, name, argv, env=None, pass_fds=()):
         path = os.path.join(self.workdir, f"{name}.log")
@@ -83,6 +87,12 @@ class Processes:
                                        stderr=subprocess.STDOUT, pass_fds=pass_fds,
                                        start_new_session=True)
         self.started.append((name, process, path))
+        watchdog = (f"while kill -0 {os.getpid()} 2>/dev/null; do sleep 1; done; "
+                    f"kill -9 -{process.pid} 2>/dev/null")
+        self.watchdogs.append(subprocess.Popen(["sh", "-c", watchdog], stdin=subprocess.DEVNULL,
+                                               stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL,
+                                               start_new_session=True))
         return process
 
     def stop(self, process, grace=3.0):
@@ -108,6 +118,9 @@ class Processes:
     def stop_all(self):
         for _, process, _ in reversed(self.started):
             self.stop(process)
+        for watchdog in self.watchdogs:
+            watchdog.kill()
+            watchdog.wait()
 
     def dump_logs(self):
         for name, _, path in self.started:
@@ -182,6 +195,9 @@ class Tree:
         from gi.repository import Atspi
 
         self.pyatspi = pyatspi
+        # A call that the program does not answer fails after 2 s rather than D-Bus's 25 s, so
+        # that a hung program fails the waits in time.
+        Atspi.set_timeout(2000, 15000)
         self.desktop = pyatspi.Registry.getDesktop(0)
         # Nothing here runs a main loop that would keep a cache up to date, so cache nothing.
         self.desktop.set_cache_mask(Atspi.Cache.NONE)

@@ -40,4 +40,5 @@ if [ ! -x "$1" ]; then
 fi
 
 # dbus-run-session ends the session bus when the script ends and passes on its exit status.
-exec dbus-run-session -- "$python" "$here/keyboard_play.py" "$1"
+# Not exec'd: should this shell be killed, the script still ends by itself and the bus with it.
+dbus-run-session -- "$python" "$here/keyboard_play.py" "$1"
