@@ -242,8 +242,8 @@ private Q_SLOTS:
         const QPixmap pixmap = icon.pixmap(32);
         QCOMPARE(pixmap.devicePixelRatio(), 2.0);
         QCOMPARE(pixmap.size(), QSize(64, 64));
-        // Made from a larger image, not blown up from the 32 pixel one.
-        const QImage large = QImage(QStringLiteral(":/resources/icons/256.png"))
+        // As sharp as the largest icon made smaller, not the 32 pixel one blown up.
+        const QImage large = QImage(QStringLiteral(CANTERLY_SOURCE_DIR "/resources/icons/256.png"))
                                  .scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QImage blownUp = QImage(QStringLiteral(":/resources/icons/32.png"))
                                    .scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
