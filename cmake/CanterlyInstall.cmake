@@ -29,7 +29,7 @@ if(UNIX AND NOT APPLE)
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT canterly)
     install(FILES "${PROJECT_SOURCE_DIR}/resources/${CANTERLY_APP_ID}.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" COMPONENT canterly)
-    foreach(size 16 32 48 256)
+    foreach(size 16 32 48 64 256)
         install(FILES "${PROJECT_SOURCE_DIR}/resources/icons/${size}.png"
             DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
             RENAME "${CANTERLY_APP_ID}.png"

@@ -98,6 +98,7 @@ expected_files="./usr/bin/canterly
 ./usr/share/icons/hicolor/256x256/apps/$app_id.png
 ./usr/share/icons/hicolor/32x32/apps/$app_id.png
 ./usr/share/icons/hicolor/48x48/apps/$app_id.png
+./usr/share/icons/hicolor/64x64/apps/$app_id.png
 ./usr/share/icons/hicolor/scalable/apps/$app_id.svg
 ./usr/share/metainfo/$app_id.metainfo.xml"
 files=$(awk '$1 !~ /^d/ { print $6 }' "$work/contents.txt" | sort)
@@ -131,7 +132,7 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" |
     fail "appstreamcli rejects the metainfo file"
 # The tree as a whole: the metainfo's launchable finds the desktop entry and its icon.
 appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree rejects the tree"
-for size in 16 32 48 256; do
+for size in 16 32 48 64 256; do
     icon=$root/usr/share/icons/hicolor/${size}x$size/apps/$app_id.png
     file -b "$icon" | grep -q "^PNG image data, $size x $size," ||
         fail "the ${size}x$size icon is $(file -b "$icon")"
