@@ -88,7 +88,7 @@ class Processes:
                                        start_new_session=True)
         self.started.append((name, process, path))
         watchdog = (f"while kill -0 {os.getpid()} 2>/dev/null; do sleep 1; done; "
-                    f"kill -9 -{process.pid} 2>/dev/null")
+                    f"kill -9 -{process.pid} 2>/dev/null; rm -rf '{self.workdir}'")
         self.watchdogs.append(subprocess.Popen(["sh", "-c", watchdog], stdin=subprocess.DEVNULL,
                                                stdout=subprocess.DEVNULL,
                                                stderr=subprocess.DEVNULL,
