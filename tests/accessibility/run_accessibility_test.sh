@@ -27,7 +27,7 @@ need timeout coreutils
     missing+=("/usr/libexec/at-spi-bus-launcher (Debian package at-spi2-core)")
 if [ ! -x "$python" ]; then
     missing+=("$python (Debian package python3)")
-elif ! "$python" -c 'import importlib.util, sys; sys.exit(importlib.util.find_spec("pyatspi") is None)'; then
+elif ! "$python" -c 'import pyatspi' >/dev/null 2>&1; then
     missing+=("pyatspi for $python (Debian package python3-pyatspi)")
 fi
 if [ ${#missing[@]} -gt 0 ]; then
