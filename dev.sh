@@ -11,7 +11,7 @@ case "$mode" in
     *) echo "usage: $0 play|test" >&2; exit 2 ;;
 esac
 
-build_packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+build_packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
                 qt6-qpa-plugins fonts-dejavu-core)
 test_packages=(libgtest-dev locales xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core
                python3-pyatspi desktop-file-utils appstream dpkg-dev file clang-14 libclang-rt-14-dev

@@ -28,6 +28,12 @@ void update(Value& shown, const Value& wanted, Write write)
     write(wanted);
 }
 
+void showText(QLineEdit* box, const std::string& text)
+{
+    box->setText(qt(text));
+    box->setCursorPosition(0);
+}
+
 } // namespace
 
 GameWindows::GameWindows(RandomSource& random, QObject* parent)
@@ -41,11 +47,34 @@ GameWindows::GameWindows(RandomSource& random, QObject* parent)
     // The race window's creation: the betting window is created and shown.
     m_betForm = std::make_unique<BetForm>(m_twips);
     connectBetForm();
+    bindControls();
     m_game.state().BetFormShown = true;
     showState();
 }
 
 GameWindows::~GameWindows() = default;
+
+// The controls are looked up once here, so that a tick only compares values.
+void GameWindows::bindControls()
+{
+    RaceWindow& race = *m_raceWindow;
+    BetForm& bet = *m_betForm;
+    m_texts = {
+        {&GameState::Money, nullptr, race.textBox("Money")},
+        {&GameState::Racing, race.label("Racing"), nullptr},
+        {&GameState::Odds, race.label("Odds"), nullptr},
+        {&GameState::Label4, race.label("Label4"), nullptr},
+        {&GameState::Label5, race.label("Label5"), nullptr},
+        {&GameState::Text1, nullptr, race.textBox("Text1")},
+        {&GameState::Text2, nullptr, race.textBox("Text2")},
+        {&GameState::bet, nullptr, bet.stakeBox()},
+        {&GameState::horse1odd, bet.label("horse1odd"), nullptr},
+        {&GameState::horse2odd, bet.label("horse2odd"), nullptr},
+        {&GameState::Choose, bet.label("Choose"), nullptr},
+        {&GameState::OutOf, bet.label("OutOf"), nullptr},
+    };
+    m_pictures = {{&GameState::pHorse1, race.horse(1)}, {&GameState::pHorse2, race.horse(2)}};
+}
 
 void GameWindows::connectRaceWindow()
 {
@@ -103,36 +132,21 @@ void GameWindows::showState()
     RaceWindow& race = *m_raceWindow;
     BetForm& bet = *m_betForm;
 
-    const auto setLabel = [](QLabel* label) { return [label](const std::string& v) { label->setText(qt(v)); }; };
-    const auto setBox = [](QLineEdit* box) {
-        return [box](const std::string& v) {
-            box->setText(qt(v));
-            box->setCursorPosition(0);
-        };
-    };
-    const auto setPosition = [](QLabel* picture, const Twips& twips) {
-        return [picture, &twips](float left) {
-            picture->move(twips.pixels(static_cast<int>(left)), picture->y());
-        };
-    };
-
-    update(m_shown.Money, state.Money, setBox(race.textBox("Money")));
-    update(m_shown.Racing, state.Racing, setLabel(race.label("Racing")));
-    update(m_shown.Odds, state.Odds, setLabel(race.label("Odds")));
-    update(m_shown.Label4, state.Label4, setLabel(race.label("Label4")));
-    update(m_shown.Label5, state.Label5, setLabel(race.label("Label5")));
-    update(m_shown.Text1, state.Text1, setBox(race.textBox("Text1")));
-    update(m_shown.Text2, state.Text2, setBox(race.textBox("Text2")));
-    update(m_shown.pHorse1, state.pHorse1, setPosition(race.horse(1), m_twips));
-    update(m_shown.pHorse2, state.pHorse2, setPosition(race.horse(2), m_twips));
+    for (const TextControl& control : m_texts) {
+        update(m_shown.*control.value, state.*control.value, [&control](const std::string& text) {
+            if (control.label)
+                control.label->setText(qt(text));
+            else
+                showText(control.box, text);
+        });
+    }
+    for (const PictureControl& control : m_pictures) {
+        update(m_shown.*control.left, state.*control.left, [this, &control](float left) {
+            control.picture->move(m_twips.pixels(static_cast<int>(left)), control.picture->y());
+        });
+    }
     update(m_shown.mnuFilePagain, state.mnuFilePagain,
            [&race](bool enabled) { race.playAgainAction()->setEnabled(enabled); });
-
-    update(m_shown.bet, state.bet, setBox(bet.stakeBox()));
-    update(m_shown.horse1odd, state.horse1odd, setLabel(bet.label("horse1odd")));
-    update(m_shown.horse2odd, state.horse2odd, setLabel(bet.label("horse2odd")));
-    update(m_shown.Choose, state.Choose, setLabel(bet.label("Choose")));
-    update(m_shown.OutOf, state.OutOf, setLabel(bet.label("OutOf")));
     update(m_shown.win1, state.win1, [&bet](bool ticked) { bet.horseBox(1)->setChecked(ticked); });
     update(m_shown.win2, state.win2, [&bet](bool ticked) { bet.horseBox(2)->setChecked(ticked); });
 
@@ -157,7 +171,10 @@ void GameWindows::showAbout()
 {
     if (!m_aboutWindow)
         m_aboutWindow = std::make_unique<AboutWindow>(m_twips);
+    if (m_aboutWindow->isVisible())
+        return; // showing it again changes nothing
     m_aboutWindow->show();
+    m_aboutWindow->activateWindow();
 }
 
 void GameWindows::showMessage(const std::string& text)

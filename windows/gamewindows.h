@@ -6,6 +6,12 @@
 #include <QObject>
 
 #include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QWidget;
 
 namespace canterly {
 
@@ -44,6 +50,21 @@ Q_SIGNALS:
     void ended();
 
 private:
+    // A text of the state and the label or text box that shows it.
+    struct TextControl
+    {
+        std::string GameState::*value;
+        QLabel* label;
+        QLineEdit* box;
+    };
+    // A horse's position and its picture.
+    struct PictureControl
+    {
+        float GameState::*left;
+        QWidget* picture;
+    };
+
+    void bindControls();
     void connectRaceWindow();
     void connectBetForm();
     void showAbout();
@@ -56,6 +77,8 @@ private:
     std::unique_ptr<BetForm> m_betForm;
     std::unique_ptr<AboutWindow> m_aboutWindow;
     GameState m_shown; // what the controls show now
+    std::vector<TextControl> m_texts;
+    std::vector<PictureControl> m_pictures;
     bool m_ending = false;
 };
 

@@ -121,33 +121,52 @@ QSize neededSize(Kind kind, const QString& text, const QFont& font, int wrapWidt
     return QSize(0, 0);
 }
 
-bool Twips::textsFit() const
+// Calls visit(control, text) for each text that must fit, until visit returns false.
+template <typename Visit>
+bool everyLayoutText(Visit visit)
 {
-    const auto fits = [this](const layout::Control& control, const char* text) {
-        if (*text == '\0')
-            return true;
-        const QRect box = rect(control.left, control.top, control.width, control.height);
-        const QSize needed = neededSize(control.kind, QString::fromUtf8(text), fontOf(control),
-                                        wraps(control) ? box.width() : -1);
-        return needed.width() <= box.width() && needed.height() <= box.height();
-    };
     const std::span<const layout::Control> tables[] = {
         layout::raceWindowControls, layout::betFormControls, layout::aboutWindowControls};
     for (const auto& table : tables) {
         for (const auto& control : table) {
-            if (!control.hidden && !fits(control, control.text))
+            if (!control.hidden && *control.text != '\0' && !visit(control, control.text))
                 return false;
             for (const auto& gameText : layout::widestGameTexts)
-                if (qstrcmp(gameText.control, control.name) == 0 && !fits(control, gameText.text))
+                if (qstrcmp(gameText.control, control.name) == 0 && !visit(control, gameText.text))
                     return false;
         }
     }
     return true;
 }
 
+bool Twips::textsFit() const
+{
+    return everyLayoutText([this](const layout::Control& control, const char* text) {
+        const QRect box = rect(control.left, control.top, control.width, control.height);
+        const QSize needed = neededSize(control.kind, QString::fromUtf8(text), fontOf(control),
+                                        wraps(control) ? box.width() : -1);
+        return needed.width() <= box.width() && needed.height() <= box.height();
+    });
+}
+
 Twips Twips::fittingApplicationFont()
 {
-    for (double twipsPerPixel = nativeTwipsPerPixel; twipsPerPixel > 4; twipsPerPixel -= 0.25) {
+    // Each one-line text bounds the scale from above by what it needs (a control may come out a
+    // pixel short of its twips by rounding); the check then steps down from there, for that
+    // rounding and for the labels that wrap.
+    constexpr double step = 0.25;
+    double bound = nativeTwipsPerPixel;
+    everyLayoutText([&bound](const layout::Control& control, const char* text) {
+        if (!wraps(control)) {
+            const QSize needed = neededSize(control.kind, QString::fromUtf8(text), fontOf(control));
+            if (needed.width() > 1)
+                bound = std::min(bound, control.width / (needed.width() - 1.0));
+            if (needed.height() > 1)
+                bound = std::min(bound, control.height / (needed.height() - 1.0));
+        }
+        return true;
+    });
+    for (double twipsPerPixel = std::floor(bound / step) * step; twipsPerPixel > 4; twipsPerPixel -= step) {
         const Twips candidate(twipsPerPixel);
         if (candidate.textsFit())
             return candidate;
@@ -253,6 +272,8 @@ void showMessageBox(QWidget* parent, const QString& text)
     box.setObjectName(QStringLiteral("message"));
     box.setTextFormat(Qt::PlainText);
     box.exec();
+    if (parent) // the keyboard goes back to the window the box stood over
+        parent->activateWindow();
 }
 
 QTimer* startPreciseTimer(QObject* parent, const char* name, int intervalMs)
