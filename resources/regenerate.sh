@@ -100,4 +100,13 @@ icotool -c -o canterly.ico \
     -b 32 icons/48.png \
     -r icons/256.png
 
+# The macOS bundle icon, where icnsutils is installed.
+if command -v png2icns > /dev/null; then
+    for size in 128 512; do
+        rsvg-convert -w "$size" -h "$size" icon.svg -o "$work/icns$size.png"
+    done
+    png2icns canterly.icns icons/16.png icons/32.png icons/48.png "$work/icns128.png" \
+        icons/256.png "$work/icns512.png" > /dev/null
+fi
+
 echo "regenerate.sh: done"
