@@ -14,7 +14,7 @@ esac
 build_packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
                 qt6-qpa-plugins fonts-dejavu-core)
 test_packages=(libgtest-dev locales xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core
-               python3-pyatspi desktop-file-utils appstream dpkg-dev file clang-14 libclang-rt-14-dev
+               python3-pyatspi desktop-file-utils appstream dpkg-dev file clang-14 libclang-rt-14-dev libxcb1-dev
                valgrind)
 
 packages=("${build_packages[@]}")

@@ -156,6 +156,9 @@ void GameWindows::showState()
         if (shown) {
             race.show();
             race.activateWindow();
+            // The race's first tick comes one full interval after the bet, not at whatever
+            // moment of the running interval the bet fell, so every race lasts its ticks.
+            race.timer()->start();
         }
     });
     update(m_shown.BetFormShown, state.BetFormShown, [&bet](bool shown) {

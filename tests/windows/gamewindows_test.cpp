@@ -102,7 +102,9 @@ private Q_SLOTS:
         QTRY_COMPARE(bet().label("horse1odd")->text(), QStringLiteral("10"));
         random->addSpeeds(10, 10, 2, 3); // 18 moving ticks, settled on the 19th
 
+        QTest::qWait(50); // the bet falls in the middle of a running interval
         clickHorse(1);
+        QVERIFY2(race().timer()->remainingTime() > 80, "the race's first tick is a full interval away");
         QVERIFY(bet().horseBox(1)->isChecked());
         QVERIFY(race().isVisible());
         QVERIFY(!bet().isVisible());
