@@ -162,6 +162,13 @@ void GameWindows::showState()
         }
     });
     update(m_shown.BetFormShown, state.BetFormShown, [&bet](bool shown) {
+        if (shown) {
+            // Each bet starts with a fresh stake box: rewriting its text drops the undo history
+            // of earlier races, which would otherwise grow with every stake typed.
+            QLineEdit* stake = bet.stakeBox();
+            stake->setText(stake->text());
+            stake->setCursorPosition(0);
+        }
         bet.setVisible(shown);
         if (shown)
             bet.activateWindow();

@@ -38,6 +38,7 @@ public:
             texts << box.text;
         return texts;
     }
+    void clear() { m_seen.clear(); }
     // Called while a box is open, before it is dismissed.
     std::function<void()> whileOpen;
 

@@ -12,14 +12,22 @@
 #include <QTimer>
 
 #include <fstream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <random>
 
 using namespace canterly;
 
 namespace {
 
+// Resident memory once the allocator has handed back what it keeps free, so that what is left is
+// what the program holds.
 long residentKilobytes()
 {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     std::ifstream statm("/proc/self/statm");
     long pages = 0;
     long resident = 0;
@@ -97,6 +105,7 @@ private Q_SLOTS:
             for (qsizetype i = messagesBefore; i < boxes.seen().size(); ++i)
                 settlements += boxes.seen()[i].text.contains(QStringLiteral("the bet!"));
             QCOMPARE(settlements, 1);
+            boxes.clear(); // the record of what was seen is the test's, not the program's
             QVERIFY(readStrict(state.Money).has_value());
             QCOMPARE(race.textBox("Money")->text(), QString::fromStdString(state.Money));
 
@@ -116,7 +125,7 @@ private Q_SLOTS:
         // AddressSanitizer keeps freed memory in quarantine; its leak checker stands in here.
         Q_UNUSED(growth);
 #else
-        QVERIFY2(growth < 1024, qPrintable(QStringLiteral("grew by %1 KB").arg(growth)));
+        QVERIFY2(growth < 512, qPrintable(QStringLiteral("grew by %1 KB").arg(growth)));
 #endif
     }
 };
