@@ -115,8 +115,10 @@ void Game::raceTick()
         drawSpeeds();
 
     if (m_state.pHorse2 < finishThreshold && m_state.pHorse1 < finishThreshold) {
-        m_state.pHorse1 = static_cast<float>(static_cast<double>(m_state.pHorse1) + stepPerSpeedUnit * readLenient(m_state.Text1));
-        m_state.pHorse2 = static_cast<float>(static_cast<double>(m_state.pHorse2) + stepPerSpeedUnit * readLenient(m_state.Text2));
+        m_state.pHorse1 = static_cast<float>(static_cast<double>(m_state.pHorse1) +
+                                             stepPerSpeedUnit * readLenient(m_state.Text1));
+        m_state.pHorse2 = static_cast<float>(static_cast<double>(m_state.pHorse2) +
+                                             stepPerSpeedUnit * readLenient(m_state.Text2));
         return;
     }
     settle();

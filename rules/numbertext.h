@@ -30,8 +30,7 @@ std::string integerText(short value);
 double roundToCents(double x);
 
 // The largest whole number not above x.
-template <typename Real>
-Real wholePart(Real x)
+template <typename Real> Real wholePart(Real x)
 {
     return std::floor(x);
 }

@@ -18,7 +18,8 @@ std::uint64_t mix(std::uint64_t z)
 std::uint64_t steadyClockReading()
 {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
 }
 
 ClockSeededRandom::ClockSeededRandom(Clock clock) : m_clock(std::move(clock))

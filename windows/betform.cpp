@@ -33,8 +33,8 @@ QLabel* BetForm::label(const char* name) const
 
 QCheckBox* BetForm::horseBox(int number) const
 {
-    return qobject_cast<QCheckBox*>(m_controls.value(number == 1 ? QStringLiteral("win1")
-                                                                  : QStringLiteral("win2")));
+    return qobject_cast<QCheckBox*>(
+        m_controls.value(number == 1 ? QStringLiteral("win1") : QStringLiteral("win2")));
 }
 
 QLineEdit* BetForm::stakeBox() const

@@ -37,8 +37,7 @@ void showText(QLineEdit* box, const std::string& text)
 } // namespace
 
 GameWindows::GameWindows(RandomSource& random, QObject* parent)
-    : QObject(parent),
-      m_game(random, [this](const std::string& text) { showMessage(text); }),
+    : QObject(parent), m_game(random, [this](const std::string& text) { showMessage(text); }),
       m_twips(Twips::fittingApplicationFont()), m_shown(m_game.state())
 {
     m_raceWindow = std::make_unique<RaceWindow>(m_twips);
@@ -106,9 +105,8 @@ void GameWindows::connectBetForm()
             showState();
         });
     }
-    connect(form->stakeBox(), &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_game.state().bet = m_shown.bet = text.toStdString();
-    });
+    connect(form->stakeBox(), &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_game.state().bet = m_shown.bet = text.toStdString(); });
     connect(form, &BetForm::closeRequested, this, &GameWindows::end);
 }
 

@@ -4,7 +4,6 @@
 #include "toolkit.h"
 
 #include <QObject>
-
 #include <memory>
 #include <string>
 #include <vector>

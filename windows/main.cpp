@@ -6,7 +6,8 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false); // the game ends by "Exit" or a main window's close
+    QApplication::setQuitOnLastWindowClosed(
+        false); // the game ends by "Exit" or a main window's close
     canterly::describeApplication();
 
     canterly::ClockSeededRandom random;

@@ -14,7 +14,6 @@
 #include <QStyleOption>
 #include <QSvgRenderer>
 #include <QTimer>
-
 #include <cmath>
 #include <limits>
 
@@ -90,9 +89,10 @@ QSize neededSize(Kind kind, const QString& text, const QFont& font, int wrapWidt
     switch (kind) {
     case Kind::Label:
         if (wrapWidth > 0)
-            return QSize(wrapWidth,
-                         metrics.boundingRect(QRect(0, 0, wrapWidth, 100000), Qt::TextWordWrap, text)
-                             .height());
+            return QSize(
+                wrapWidth,
+                metrics.boundingRect(QRect(0, 0, wrapWidth, 100000), Qt::TextWordWrap, text)
+                    .height());
         return textSize;
     case Kind::TextBox:
     case Kind::ReadOnlyTextBox: {
@@ -113,7 +113,8 @@ QSize neededSize(Kind kind, const QString& text, const QFont& font, int wrapWidt
         return style->sizeFromContents(QStyle::CT_PushButton, &option, textSize);
     }
     case Kind::Frame:
-        return QSize(textSize.width() + 2 * metrics.horizontalAdvance(QLatin1Char('x')), textSize.height());
+        return QSize(textSize.width() + 2 * metrics.horizontalAdvance(QLatin1Char('x')),
+                     textSize.height());
     case Kind::Picture:
     case Kind::Line:
         break;
@@ -122,8 +123,7 @@ QSize neededSize(Kind kind, const QString& text, const QFont& font, int wrapWidt
 }
 
 // Calls visit(control, text) for each text that must fit, until visit returns false.
-template <typename Visit>
-bool everyLayoutText(Visit visit)
+template <typename Visit> bool everyLayoutText(Visit visit)
 {
     const std::span<const layout::Control> tables[] = {
         layout::raceWindowControls, layout::betFormControls, layout::aboutWindowControls};
@@ -166,7 +166,8 @@ Twips Twips::fittingApplicationFont()
         }
         return true;
     });
-    for (double twipsPerPixel = std::floor(bound / step) * step; twipsPerPixel > 4; twipsPerPixel -= step) {
+    for (double twipsPerPixel = std::floor(bound / step) * step; twipsPerPixel > 4;
+         twipsPerPixel -= step) {
         const Twips candidate(twipsPerPixel);
         if (candidate.textsFit())
             return candidate;
@@ -200,7 +201,8 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const layout::
             auto* label = new QLabel(text, parent);
             label->setTextFormat(Qt::PlainText);
             label->setWordWrap(wraps(control));
-            label->setAlignment((control.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+            label->setAlignment((control.centred ? Qt::AlignHCenter : Qt::AlignLeft) |
+                                Qt::AlignTop);
             widget = label;
             break;
         }
@@ -245,7 +247,8 @@ QHash<QString, QWidget*> buildControls(QWidget* client, std::span<const layout::
                                 std::max(1, twips.pixels(control.width)),
                                 std::max(1, twips.pixels(control.height)));
         else
-            widget->setGeometry(twips.rect(control.left, control.top, control.width, control.height));
+            widget->setGeometry(
+                twips.rect(control.left, control.top, control.width, control.height));
         widget->setVisible(!control.hidden);
         built.insert(widget->objectName(), widget);
     }

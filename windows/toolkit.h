@@ -7,7 +7,6 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
-
 #include <span>
 
 class QFont;
@@ -43,7 +42,8 @@ QFont titleFont();
 
 // Names and captions a top-level window, moves it to its place and gives its client area, which
 // may be the window itself, the layout's size.
-void placeWindow(QWidget* window, QWidget* client, const layout::Window& layout, const Twips& twips);
+void placeWindow(QWidget* window, QWidget* client, const layout::Window& layout,
+                 const Twips& twips);
 
 // Creates the controls of one layout table on the client widget, named and placed; controls
 // marked as in the frame go into the frame, which must come first in the table.
