@@ -148,31 +148,31 @@ void GameWindows::showState()
     update(m_shown.win1, state.win1, [&bet](bool ticked) { bet.horseBox(1)->setChecked(ticked); });
     update(m_shown.win2, state.win2, [&bet](bool ticked) { bet.horseBox(2)->setChecked(ticked); });
 
-    // Show before hiding, so that one of the two main windows is always on screen; the window
-    // that comes up takes the keyboard, as the player's next move is there.
-    update(m_shown.CanterlyShown, state.CanterlyShown, [&race](bool shown) {
+    // The window that comes up takes the keyboard, as the player's next move is there.
+    const auto showRace = [&race](bool shown) {
+        race.setVisible(shown);
         if (shown) {
-            race.show();
             race.activateWindow();
             // The race's first tick comes one full interval after the bet, not at whatever
             // moment of the running interval the bet fell, so every race lasts its ticks.
             race.timer()->start();
         }
-    });
-    update(m_shown.BetFormShown, state.BetFormShown, [&bet](bool shown) {
-        if (shown) {
-            // Each bet starts with a fresh stake box: rewriting its text drops the undo history
-            // of earlier races, which would otherwise grow with every stake typed.
-            QLineEdit* stake = bet.stakeBox();
-            stake->setText(stake->text());
-            stake->setCursorPosition(0);
-        }
+    };
+    const auto showBetForm = [&bet, &state](bool shown) {
+        if (shown) // a fresh stake box: rewriting its text drops the undo history of earlier races
+            showText(bet.stakeBox(), state.bet);
         bet.setVisible(shown);
         if (shown)
             bet.activateWindow();
-    });
-    if (!state.CanterlyShown && race.isVisible())
-        race.hide();
+    };
+    // Show before hiding, so that one of the two main windows is always on screen.
+    if (state.CanterlyShown) {
+        update(m_shown.CanterlyShown, state.CanterlyShown, showRace);
+        update(m_shown.BetFormShown, state.BetFormShown, showBetForm);
+    } else {
+        update(m_shown.BetFormShown, state.BetFormShown, showBetForm);
+        update(m_shown.CanterlyShown, state.CanterlyShown, showRace);
+    }
 }
 
 void GameWindows::showAbout()
