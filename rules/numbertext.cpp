@@ -1,6 +1,8 @@
 #include "numbertext.h"
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
 #include <charconv>
 #include <system_error>
 
@@ -49,17 +51,67 @@ std::size_t numberPrefixLength(std::string_view text)
     return i;
 }
 
-// Converts a text already known to have the form of a number; none if out of the double range.
-std::optional<double> convert(std::string_view number)
+// Whether a number text that a double cannot hold lies above the range rather than below it:
+// its leading non-zero digit stands at a power of ten of 0 or more.
+bool magnitudeAtLeastOne(std::string_view number)
+{
+    std::size_t i = 0;
+    if (i < number.size() && (number[i] == '+' || number[i] == '-'))
+        ++i;
+    bool found = false;
+    long long power = 0; // power of ten of the leading non-zero digit
+    for (; i < number.size() && isDigit(number[i]); ++i) {
+        if (found)
+            ++power;
+        else if (number[i] != '0')
+            found = true;
+    }
+    if (i < number.size() && number[i] == '.') {
+        for (++i; i < number.size() && isDigit(number[i]); ++i) {
+            if (!found) {
+                --power;
+                found = number[i] != '0';
+            }
+        }
+    }
+    if (!found)
+        return false;
+    long long exponent = 0;
+    bool negativeExponent = false;
+    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+        ++i;
+        if (i < number.size() && (number[i] == '+' || number[i] == '-'))
+            negativeExponent = number[i++] == '-';
+        // Saturates far beyond any exponent a double has, so this cannot overflow either.
+        for (; i < number.size() && isDigit(number[i]); ++i)
+            exponent = std::min(exponent * 10 + (number[i] - '0'), 1'000'000'000LL);
+    }
+    return power + (negativeExponent ? -exponent : exponent) >= 0;
+}
+
+enum class Range { Inside, Above, Below };
+
+struct Conversion
+{
+    double value = 0;
+    Range range = Range::Inside;
+};
+
+// Converts a text already known to have the form of a number.
+Conversion convert(std::string_view number)
 {
     if (!number.empty() && number.front() == '+')
         number.remove_prefix(1); // from_chars takes "-" but not "+"
     double value = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
                                               std::chars_format::general);
-    if (error != std::errc{} || end != number.data() + number.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    if (error == std::errc::result_out_of_range || !std::isfinite(value)) {
+        const bool negative = !number.empty() && number.front() == '-';
+        if (magnitudeAtLeastOne(number))
+            return {negative ? -DBL_MAX : DBL_MAX, Range::Above};
+        return {0, Range::Below};
+    }
+    return {value, Range::Inside};
 }
 
 } // namespace
@@ -71,14 +123,17 @@ double readLenient(std::string_view text)
     const std::size_t length = numberPrefixLength(text);
     if (length == 0)
         return 0;
-    return convert(text.substr(0, length)).value_or(0);
+    return convert(text.substr(0, length)).value;
 }
 
 std::optional<double> readStrict(std::string_view text)
 {
     if (text.empty() || numberPrefixLength(text) != text.size())
         return std::nullopt;
-    return convert(text);
+    const Conversion conversion = convert(text);
+    if (conversion.range != Range::Inside)
+        return std::nullopt;
+    return conversion.value;
 }
 
 std::string numberText(double value)

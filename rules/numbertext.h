@@ -10,7 +10,8 @@
 namespace canterly {
 
 // Reads the number that begins the text (after any blanks) and ignores the rest; a text that
-// does not begin with a finite number reads 0. Never fails.
+// does not begin with a finite number reads 0. A number too large for a double reads as the
+// largest finite one with its sign, one too small as 0. Never fails.
 double readLenient(std::string_view text);
 
 // Reads a text that is one number and nothing else: optional sign, digits, optional "." and

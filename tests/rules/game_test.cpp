@@ -151,7 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
         RaceCase{"nanStakeIsZero", 8, 3, 2, 1, 3, "100", "nan", "Horse 2 won!  You won the bet!", "100"},
         RaceCase{"scoreBeyond32BitCentsStillRounds", 3, 2, 1, 3, 1, "21474836", "0.7125", "Horse 1 won!  You won the bet!", "21474836.48"},
         RaceCase{"infiniteWinLeavesScore", 2, 10, 1, 2, 1, "1.5e308", "1e308", "Horse 1 won!  You won the bet!", "1.5e+308"},
-        RaceCase{"infiniteLossLeavesScore", 8, 3, 1, 1, 3, "1.7e308", "-1.7e308", "Horse 2 won!  You lost the bet!", "1.7e+308"}),
+        RaceCase{"infiniteLossLeavesScore", 8, 3, 1, 1, 3, "1.7e308", "-1.7e308", "Horse 2 won!  You lost the bet!", "1.7e+308"},
+        RaceCase{"hugeNegativeStakeLostLeavesScore", 8, 3, 1, 1, 3, "100", "-1e309", "Horse 2 won!  You lost the bet!", "100"},
+        RaceCase{"hugeNegativeStakeWonAtLongOddsLeavesScore", 8, 3, 2, 1, 3, "100", "-1e309", "Horse 2 won!  You won the bet!", "100"},
+        RaceCase{"hugeNegativeStakeWonAtShortOddsIsFinite", 8, 3, 1, 5, 2, "100", "-1e309", "Horse 1 won!  You won the bet!", "-6.74134925573368e+307"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct TickCountCase
@@ -251,8 +254,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BetCase{"100", "abc", true}, BetCase{"0", "abc", true},
                       BetCase{"-5", "abc", false}, BetCase{"100", "", true},
                       BetCase{"100", "12abc", true}, BetCase{"10", "12abc", false},
-                      BetCase{"100", "1e999", true}, BetCase{"100", "inf", true},
-                      BetCase{"100", "-1e308", true}, BetCase{"100", "1e308", false}));
+                      BetCase{"100", "inf", true}, BetCase{"100", "-1e308", true},
+                      BetCase{"100", "1e308", false}, BetCase{"100", "1e309", false},
+                      BetCase{"100", "1e999", false}, BetCase{"1e308", "1e309", false},
+                      BetCase{"100", "-1e309", true}, BetCase{"-1e308", "-1e309", true},
+                      BetCase{"100", "99999999999999999999999999999999999999999999999999999999"
+                                     "99999999999999999999999999999999999999999999999999999999"
+                                     "99999999999999999999999999999999999999999999999999999999"
+                                     "99999999999999999999999999999999999999999999999999999999"
+                                     "99999999999999999999999999999999999999999999999999999999"
+                                     "99999999999999999999999999999999999999999999999999999999",
+                              false}));
 
 TEST_F(GameRules, aRefusedBetLeavesTheOtherBoxAlone)
 {

@@ -23,7 +23,7 @@ struct ReadingCase
 
 void PrintTo(const ReadingCase& c, std::ostream* out)
 {
-    *out << '"' << c.text << '"';
+    *out << '"' << c.text.substr(0, 40) << (c.text.size() > 40 ? "...\"" : "\"");
 }
 
 class NumberReadings : public ::testing::TestWithParam<ReadingCase>
@@ -62,10 +62,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReadingCase{"nan", 0, none}, ReadingCase{"NaN", 0, none},
                       ReadingCase{"-nan", 0, none}, ReadingCase{"inf", 0, none},
                       ReadingCase{"-inf", 0, none}, ReadingCase{"infinity", 0, none},
-                      ReadingCase{"Infinity", 0, none}, ReadingCase{"1e999", 0, none},
-                      ReadingCase{"-1e999", 0, none}, ReadingCase{"1e999abc", 0, none},
-                      ReadingCase{"1.79769313486232e+308", 0, none},
-                      ReadingCase{"-1e308", -1e308, -1e308}, ReadingCase{"1e-999", 0, none}));
+                      ReadingCase{"Infinity", 0, none}, ReadingCase{"-1e308", -1e308, -1e308},
+                      ReadingCase{"1e-999", 0, none}, ReadingCase{"-1e-999", 0, none},
+                      ReadingCase{"0.0000000000000000000000000000000000000000000000000000000"
+                                  "000000000000000000000000000000000000000000000000000000000"
+                                  "000000000000000000000000000000000000000000000000000000000"
+                                  "000000000000000000000000000000000000000000000000000000000"
+                                  "000000000000000000000000000000000000000000000000000000000"
+                                  "000000000000000000000000000000000000000000000000000000000"
+                                  "1",
+                                  0, none}));
+
+// A number too large for a double reads, leniently, as the largest one with its sign: a stake
+// that big is more than any score, not a free bet of 0.
+INSTANTIATE_TEST_SUITE_P(
+    BeyondTheDoubleRange, NumberReadings,
+    ::testing::Values(ReadingCase{"1e309", DBL_MAX, none}, ReadingCase{"-1e309", -DBL_MAX, none},
+                      ReadingCase{"1e999", DBL_MAX, none}, ReadingCase{"-1e999", -DBL_MAX, none},
+                      ReadingCase{"1e999abc", DBL_MAX, none},
+                      ReadingCase{"+1e99999999999999999999999", DBL_MAX, none},
+                      ReadingCase{"0.00001e314", DBL_MAX, none},
+                      ReadingCase{"1.79769313486232e+308", DBL_MAX, none},
+                      ReadingCase{std::string(10000, '9'), DBL_MAX, none},
+                      ReadingCase{"-" + std::string(400, '9') + ".5", -DBL_MAX, none},
+                      ReadingCase{"1e-99999999999999999999999", 0, none},
+                      ReadingCase{"10000e-312", 1e-308, 1e-308}));
 
 struct TextCase
 {
