@@ -1,6 +1,8 @@
-// Random sequences of the game's operations, with any stake text, checking after every step
-// that the score reads strictly to a finite number, that the state is in one of the three
-// phases, that horses stay on their grid, and that every race settles exactly once.
+// Random sequences of the game's operations in any phase, with any stake text, checking after
+// every step that the score reads strictly to a finite number, that the state is in one of the
+// three phases, that horses stay on their grid, that every race settles exactly once, and that
+// it settles the horse, stake and odds that were accepted.
+#include "acceptedbet.h"
 #include "game.h"
 #include "numbertext.h"
 
@@ -51,11 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FuzzedDataProvider data(bytes, size);
     FuzzedRandom random(data);
     Game* game = nullptr;
+    canterly::testing::AcceptedBetWatch watch;
     int settlements = 0;
     int depth = 0;
     Game rules{random, [&](const std::string& text) {
                    if (text.find("the bet!") != std::string::npos)
                        ++settlements;
+                   check(!watch.settlementProblem(text, game->state()));
                    // The timer keeps ticking while a box is open.
                    if (depth < 2 && data.remaining_bytes() > 0 && data.ConsumeBool()) {
                        ++depth;
@@ -64,40 +68,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                    }
                }};
     game = &rules;
-    GameState& state = rules.state();
-    state.BetFormShown = true;
+    const GameState& state = rules.state();
+    rules.showBettingWindow();
 
+    // Every operation in every phase: input can reach a window that has just been hidden.
     int races = 0;
     while (data.remaining_bytes() > 0) {
         const bool wasRacing = state.Racing == "Racing";
-        switch (data.ConsumeIntegralInRange(0, 6)) {
+        const GameState before = state;
+        switch (data.ConsumeIntegralInRange(0, 7)) {
         case 0:
             rules.drawOdds();
             break;
         case 1:
         case 2: {
-            if (!state.BetFormShown)
-                break; // the betting window's boxes are only clickable while it is shown
-            state.bet = data.ConsumeRandomLengthString(24);
             const int horse = data.ConsumeBool() ? 1 : 2;
-            (horse == 1 ? state.win1 : state.win2) = !(horse == 1 ? state.win1 : state.win2);
-            rules.placeBet(horse);
-            races += state.Racing == "Racing";
+            rules.placeBet(horse, data.ConsumeBool());
+            races += !wasRacing && state.Racing == "Racing";
             break;
         }
         case 3:
+            rules.setStake(data.ConsumeRandomLengthString(24));
+            break;
         case 4:
+        case 5:
             for (int i = data.ConsumeIntegralInRange(1, 100); i > 0; --i)
                 rules.raceTick();
             break;
-        case 5:
+        case 6:
             rules.scoreBoxPenalty();
             break;
-        case 6:
-            if (state.mnuFilePagain && state.CanterlyShown)
-                rules.playAgain();
+        case 7:
+            rules.playAgain();
             break;
         }
+        watch.afterOperation(before, state);
 
         const auto money = readStrict(state.Money);
         check(money && std::isfinite(*money));

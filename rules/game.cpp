@@ -30,9 +30,19 @@ short oddsFromDraw(float draw)
 
 } // namespace
 
-Game::Game(RandomSource& random, MessageHook showMessage)
-    : m_random(random), m_showMessage(std::move(showMessage))
+Game::Game(RandomSource& random, MessageHook showMessage, GameState initial)
+    : m_state(std::move(initial)), m_random(random), m_showMessage(std::move(showMessage))
 {
+}
+
+void Game::showBettingWindow()
+{
+    m_state.BetFormShown = true;
+}
+
+bool Game::inBettingPhase() const
+{
+    return m_state.BetFormShown && m_state.Racing != racing;
 }
 
 void Game::drawOdds()
@@ -56,10 +66,14 @@ void Game::drawOddsNow()
     m_state.OutOf = "Out of " + m_state.Money;
 }
 
-void Game::placeBet(int horse)
+void Game::placeBet(int horse, bool ticked)
 {
+    if ((horse != 1 && horse != 2) || !inBettingPhase())
+        return;
+    bool& box = horse == 1 ? m_state.win1 : m_state.win2;
+    box = ticked;
     if (readLenient(m_state.bet) > readLenient(m_state.Money)) {
-        (horse == 1 ? m_state.win1 : m_state.win2) = false;
+        box = false;
         m_showMessage("You do not have enough money to bet that!");
         return;
     }
@@ -68,6 +82,12 @@ void Game::placeBet(int horse)
     if (readStrict(m_state.Choose) != 1.0)
         drawOddsNow();
     startRace();
+}
+
+void Game::setStake(std::string text)
+{
+    if (inBettingPhase())
+        m_state.bet = std::move(text);
 }
 
 void Game::startRace()

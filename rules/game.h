@@ -17,26 +17,35 @@ inline constexpr float finishThreshold = 5520;
 inline constexpr double stepPerSpeedUnit = 30;
 
 // The rules of the game, working on one GameState for the life of the program. Each operation
-// is what one window event runs; the windows show the state afterwards.
+// is what one window event runs, with what the player did as its arguments; the windows show the
+// state afterwards. The state changes through these operations only.
 class Game
 {
 public:
-    Game(RandomSource& random, MessageHook showMessage);
+    // A game from the initial values, or from given ones (a test's starting point).
+    Game(RandomSource& random, MessageHook showMessage, GameState initial = {});
 
-    GameState& state() { return m_state; }
     const GameState& state() const { return m_state; }
 
+    // Start-up: the race window's creation shows the betting window.
+    void showBettingWindow();
     // Betting window's timer: draws the odds once the window is shown and they are due.
     void drawOdds();
-    // The player clicked the box of horse 1 or 2, whose new state is already in the GameState.
-    void placeBet(int horse);
-    void startRace();
+    // The player clicked the box of horse 1 or 2, which the click left ticked or not. The bet is
+    // only taken in the betting phase (betting window shown, no race running); a click that
+    // reaches the box in any other phase changes nothing, so an accepted bet keeps its horse.
+    void placeBet(int horse, bool ticked);
+    // The player edited the stake. Taken in the betting phase only, like placeBet, so the stake
+    // of an accepted bet cannot change before its settlement.
+    void setStake(std::string text);
     void playAgain();
     void scoreBoxPenalty();
     // Race window's timer: refreshes the race window's lines, moves the horses, settles.
     void raceTick();
 
 private:
+    bool inBettingPhase() const;
+    void startRace();
     void drawOddsNow();
     void drawSpeeds();
     void settle();

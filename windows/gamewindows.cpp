@@ -2,6 +2,7 @@
 
 #include "aboutwindow.h"
 #include "betform.h"
+#include "hiddenwindowinput.h"
 #include "racewindow.h"
 
 #include <QAction>
@@ -36,9 +37,10 @@ void showText(QLineEdit* box, const std::string& text)
 
 } // namespace
 
-GameWindows::GameWindows(RandomSource& random, QObject* parent)
-    : QObject(parent), m_game(random, [this](const std::string& text) { showMessage(text); }),
-      m_twips(Twips::fittingApplicationFont()), m_shown(m_game.state())
+GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent)
+    : QObject(parent),
+      m_game(random, [this](const std::string& text) { showMessage(text); }, std::move(values)),
+      m_twips(Twips::fittingApplicationFont())
 {
     m_raceWindow = std::make_unique<RaceWindow>(m_twips);
     connectRaceWindow();
@@ -47,7 +49,9 @@ GameWindows::GameWindows(RandomSource& random, QObject* parent)
     m_betForm = std::make_unique<BetForm>(m_twips);
     connectBetForm();
     bindControls();
-    m_game.state().BetFormShown = true;
+    m_hiddenWindowInput = std::make_unique<HiddenWindowInput>(
+        std::initializer_list<QWidget*>{m_raceWindow.get(), m_betForm.get()});
+    m_game.showBettingWindow();
     showState();
 }
 
@@ -79,11 +83,17 @@ void GameWindows::connectRaceWindow()
 {
     RaceWindow* window = m_raceWindow.get();
     connect(window->timer(), &QTimer::timeout, this, &GameWindows::raceTimerTick);
+    // Input for a hidden window is dropped on its way in; these guards also cover what reaches
+    // a control by other paths, such as an assistive technology's actions.
     connect(window, &RaceWindow::scoreClicked, this, [this] {
+        if (!m_game.state().CanterlyShown)
+            return;
         m_game.scoreBoxPenalty();
         showState();
     });
     connect(window->playAgainAction(), &QAction::triggered, this, [this] {
+        if (!m_game.state().CanterlyShown)
+            return;
         m_game.playAgain();
         showState();
     });
@@ -99,14 +109,18 @@ void GameWindows::connectBetForm()
     for (int horse : {1, 2}) {
         QCheckBox* box = form->horseBox(horse);
         connect(box, &QCheckBox::clicked, this, [this, horse](bool ticked) {
-            (horse == 1 ? m_game.state().win1 : m_game.state().win2) = ticked;
+            // The box has toggled itself; if the rules do not take the click, showState()
+            // puts it back to what the state holds.
             (horse == 1 ? m_shown.win1 : m_shown.win2) = ticked;
-            m_game.placeBet(horse);
+            m_game.placeBet(horse, ticked);
             showState();
         });
     }
-    connect(form->stakeBox(), &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_game.state().bet = m_shown.bet = text.toStdString(); });
+    connect(form->stakeBox(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_shown.bet = text.toStdString();
+        m_game.setStake(m_shown.bet);
+        showState();
+    });
     connect(form, &BetForm::closeRequested, this, &GameWindows::end);
 }
 
@@ -177,8 +191,10 @@ void GameWindows::showState()
 
 void GameWindows::showAbout()
 {
-    if (!m_aboutWindow)
+    if (!m_aboutWindow) {
         m_aboutWindow = std::make_unique<AboutWindow>(m_twips);
+        m_hiddenWindowInput->watch(m_aboutWindow.get());
+    }
     if (m_aboutWindow->isVisible())
         return; // showing it again changes nothing
     m_aboutWindow->show();

@@ -16,6 +16,7 @@ namespace canterly {
 
 class AboutWindow;
 class BetForm;
+class HiddenWindowInput;
 class RaceWindow;
 
 // The program's windows and the binding between their controls and the GameState. Every event
@@ -27,11 +28,12 @@ class GameWindows final : public QObject
 
 public:
     // Creates the race window, hidden, with its timer running; its creation shows the betting
-    // window. Closing either main window or choosing "Exit" emits ended().
-    explicit GameWindows(RandomSource& random, QObject* parent = nullptr);
+    // window. Closing either main window or choosing "Exit" emits ended(). The game starts from
+    // the initial values unless others are given.
+    explicit GameWindows(RandomSource& random, GameState values = {}, QObject* parent = nullptr);
     ~GameWindows() override;
 
-    Game& game() { return m_game; }
+    const Game& game() const { return m_game; }
     const Twips& twips() const { return m_twips; }
     RaceWindow& raceWindow() const { return *m_raceWindow; }
     BetForm& betForm() const { return *m_betForm; }
@@ -75,7 +77,8 @@ private:
     std::unique_ptr<RaceWindow> m_raceWindow;
     std::unique_ptr<BetForm> m_betForm;
     std::unique_ptr<AboutWindow> m_aboutWindow;
-    GameState m_shown; // what the controls show now
+    std::unique_ptr<HiddenWindowInput> m_hiddenWindowInput;
+    GameState m_shown; // what the controls show now; they are built showing the initial values
     std::vector<TextControl> m_texts;
     std::vector<PictureControl> m_pictures;
     bool m_ending = false;

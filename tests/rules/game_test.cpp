@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <ostream>
 
 using namespace canterly;
@@ -21,76 +22,88 @@ class GameRules : public ::testing::Test
 protected:
     ScriptedRandom random;
     MessageRecorder recorder;
-    Game game{random, recorder.hook()};
-    GameState& state = game.state();
+
+    Game& game() { return *m_game; }
+    const GameState& state() const { return m_game->state(); }
+
+    // A game that starts from other values than the initial ones.
+    void startFrom(GameState initial)
+    {
+        m_game = std::make_unique<Game>(random, recorder.hook(), std::move(initial));
+    }
+    void startWithScore(const std::string& money)
+    {
+        GameState initial;
+        initial.Money = money;
+        startFrom(initial);
+    }
 
     // Start-up has shown the betting window; its timer draws these odds.
     void openBettingWithOdds(int odds1, int odds2)
     {
-        state.BetFormShown = true;
+        game().showBettingWindow();
         random.addOdds(odds1, odds2);
-        game.drawOdds();
+        game().drawOdds();
     }
 
     // The player ticks a horse's box.
-    void tick(int horse)
-    {
-        (horse == 1 ? state.win1 : state.win2) = true;
-        game.placeBet(horse);
-    }
+    void tick(int horse) { game().placeBet(horse, true); }
 
     // Runs the race window's timer until the race is settled; returns the number of ticks.
     int ticksUntilSettled()
     {
         int ticks = 0;
-        while (state.Racing == "Racing" && ticks < 1000) {
-            game.raceTick();
+        while (state().Racing == "Racing" && ticks < 1000) {
+            game().raceTick();
             ++ticks;
         }
         return ticks;
     }
+
+private:
+    std::unique_ptr<Game> m_game = std::make_unique<Game>(random, recorder.hook());
 };
 
 TEST_F(GameRules, theWorkedExampleRunsFromBetToScore)
 {
     openBettingWithOdds(8, 3);
-    EXPECT_EQ(state.horse1odd, "8");
-    EXPECT_EQ(state.horse2odd, "3");
-    EXPECT_EQ(state.Choose, "1");
-    EXPECT_EQ(state.OutOf, "Out of 100");
+    EXPECT_EQ(state().horse1odd, "8");
+    EXPECT_EQ(state().horse2odd, "3");
+    EXPECT_EQ(state().Choose, "1");
+    EXPECT_EQ(state().OutOf, "Out of 100");
 
     tick(1);
-    EXPECT_TRUE(state.CanterlyShown);
-    EXPECT_FALSE(state.BetFormShown);
-    EXPECT_EQ(state.Racing, "Racing");
+    EXPECT_TRUE(state().CanterlyShown);
+    EXPECT_FALSE(state().BetFormShown);
+    EXPECT_EQ(state().Racing, "Racing");
 
     random.addSpeeds(5, 8, 2, 3);
     for (int moving = 1; moving <= 36; ++moving) {
-        game.raceTick();
-        ASSERT_EQ(state.pHorse1, 240.0f + 150.0f * static_cast<float>(moving));
-        ASSERT_EQ(state.pHorse2, 240.0f + 60.0f * static_cast<float>(moving));
-        ASSERT_EQ(state.Racing, "Racing");
+        game().raceTick();
+        ASSERT_EQ(state().pHorse1, 240.0f + 150.0f * static_cast<float>(moving));
+        ASSERT_EQ(state().pHorse2, 240.0f + 60.0f * static_cast<float>(moving));
+        ASSERT_EQ(state().Racing, "Racing");
     }
-    EXPECT_EQ(state.Text1, "5");
-    EXPECT_EQ(state.Text2, "2");
-    EXPECT_EQ(state.Odds, "8:3");
-    EXPECT_EQ(state.Label4, "Horse 1");
-    EXPECT_FALSE(state.mnuFilePagain);
-    EXPECT_EQ(state.pHorse1, 5640.0f); // 120 twips past the threshold
+    EXPECT_EQ(state().Text1, "5");
+    EXPECT_EQ(state().Text2, "2");
+    EXPECT_EQ(state().Odds, "8:3");
+    EXPECT_EQ(state().Label4, "Horse 1");
+    EXPECT_FALSE(state().mnuFilePagain);
+    EXPECT_EQ(state().pHorse1, 5640.0f); // 120 twips past the threshold
     EXPECT_TRUE(recorder.messages.empty());
-    EXPECT_EQ(state.Money, "100");
+    EXPECT_EQ(state().Money, "100");
 
-    game.raceTick(); // the 37th tick settles
+    game().raceTick(); // the 37th tick settles
     EXPECT_EQ(recorder.messages, std::vector<std::string>{"Horse 1 won!  You won the bet!"});
-    EXPECT_EQ(state.Money, "103.75");
-    EXPECT_EQ(state.Label5, "Horse 1");
-    EXPECT_EQ(state.Racing, "Not Racing");
-    EXPECT_EQ(state.Choose, "0");
-    EXPECT_FALSE(state.mnuFilePagain) << "the tick after the settlement offers Play again";
+    EXPECT_EQ(state().Money, "103.75");
+    EXPECT_EQ(state().Label5, "Horse 1");
+    EXPECT_EQ(state().Racing, "Not Racing");
+    EXPECT_EQ(state().Choose, "0");
+    EXPECT_FALSE(state().mnuFilePagain) << "the tick after the settlement offers Play again";
 
-    game.raceTick();
-    EXPECT_TRUE(state.mnuFilePagain);
-    EXPECT_EQ(state.pHorse1, 5640.0f) << "horses stay where they stopped";
+    game().raceTick();
+    EXPECT_TRUE(state().mnuFilePagain);
+    EXPECT_EQ(state().pHorse1, 5640.0f) << "horses stay where they stopped";
     EXPECT_EQ(recorder.messages.size(), 1u);
 }
 
@@ -116,21 +129,21 @@ class RaceOutcomes : public GameRules, public ::testing::WithParamInterface<Race
 TEST_P(RaceOutcomes, settlementShowsTheVerdictAndThenChangesTheScore)
 {
     const RaceCase& c = GetParam();
-    state.Money = c.money;
-    state.bet = c.stake;
+    startWithScore(c.money);
     openBettingWithOdds(c.odds1, c.odds2);
+    game().setStake(c.stake);
     tick(c.pick);
-    ASSERT_EQ(state.Racing, "Racing");
+    ASSERT_EQ(state().Racing, "Racing");
     random.addSpeeds(c.speed1, c.odds1, c.speed2, c.odds2);
 
     recorder.messages.clear();
     ticksUntilSettled();
 
     EXPECT_EQ(recorder.messages, std::vector<std::string>{c.message});
-    EXPECT_EQ(state.Money, c.moneyAfter);
-    EXPECT_EQ(state.Racing, "Not Racing");
-    EXPECT_EQ(state.Choose, "0");
-    EXPECT_TRUE(readStrict(state.Money));
+    EXPECT_EQ(state().Money, c.moneyAfter);
+    EXPECT_EQ(state().Racing, "Not Racing");
+    EXPECT_EQ(state().Choose, "0");
+    EXPECT_TRUE(readStrict(state().Money));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,10 +193,10 @@ TEST_P(MovingTicks, aRaceMovesUntilTheFasterHorseReachesTheThresholdAndSettlesNe
     const int expectedMoving = (176 + faster - 1) / faster;
 
     EXPECT_EQ(ticksUntilSettled(), expectedMoving + 1);
-    EXPECT_GE(state.pHorse1, 5520.0f);
-    EXPECT_LT(state.pHorse1 - static_cast<float>(30 * faster), 5520.0f);
-    EXPECT_EQ(state.Label5, "Horse 1");
-    EXPECT_EQ(std::fmod(state.pHorse2 - 240, 30.0f), 0.0f);
+    EXPECT_GE(state().pHorse1, 5520.0f);
+    EXPECT_LT(state().pHorse1 - static_cast<float>(30 * faster), 5520.0f);
+    EXPECT_EQ(state().Label5, "Horse 1");
+    EXPECT_EQ(std::fmod(state().pHorse2 - 240, 30.0f), 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLargerSpeed, MovingTicks,
@@ -225,24 +238,24 @@ class BetAcceptance : public GameRules, public ::testing::WithParamInterface<Bet
 TEST_P(BetAcceptance, onlyAStakeAboveTheScoreIsRefused)
 {
     const BetCase& c = GetParam();
-    state.Money = c.money;
-    state.bet = c.stake;
+    startWithScore(c.money);
     openBettingWithOdds(4, 6);
+    game().setStake(c.stake);
 
     for (int horse : {1, 2}) {
-        GameState before = state;
+        GameState before = state();
         recorder.messages.clear();
         tick(horse);
         if (c.accepted) {
             EXPECT_TRUE(recorder.messages.empty());
-            EXPECT_TRUE(horse == 1 ? state.win1 : state.win2) << "the ticked box stays ticked";
-            EXPECT_TRUE(state.CanterlyShown);
-            EXPECT_FALSE(state.BetFormShown);
-            EXPECT_EQ(state.Racing, "Racing");
+            EXPECT_TRUE(horse == 1 ? state().win1 : state().win2) << "the ticked box stays ticked";
+            EXPECT_TRUE(state().CanterlyShown);
+            EXPECT_FALSE(state().BetFormShown);
+            EXPECT_EQ(state().Racing, "Racing");
             return;
         }
         EXPECT_EQ(recorder.messages, std::vector<std::string>{notEnoughMoney});
-        EXPECT_EQ(state, before) << "a refused bet changes nothing but the box";
+        EXPECT_EQ(state(), before) << "a refused bet changes nothing but the box";
     }
 }
 
@@ -268,13 +281,106 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GameRules, aRefusedBetLeavesTheOtherBoxAlone)
 {
-    state.bet = "1000";
+    GameState initial;
+    initial.win1 = true; // as if ticked by a click that the rules did not see
+    initial.bet = "1000";
+    startFrom(initial);
     openBettingWithOdds(4, 6);
-    state.win1 = true; // as if ticked from outside
-    state.win2 = true;
-    game.placeBet(2);
-    EXPECT_TRUE(state.win1);
-    EXPECT_FALSE(state.win2);
+    game().placeBet(2, true);
+    EXPECT_TRUE(state().win1);
+    EXPECT_FALSE(state().win2);
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{notEnoughMoney});
+}
+
+// Input that was on its way when the bet was accepted: the betting window is hidden by then,
+// and whatever the event queue still held for it must not change the bet.
+struct LateInputCase
+{
+    const char* name;
+    void (*late)(Game&);
+};
+
+void PrintTo(const LateInputCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LateInput : public GameRules, public ::testing::WithParamInterface<LateInputCase>
+{
+};
+
+TEST_P(LateInput, afterAnAcceptedBetChangesNothingAndTheBetIsSettledAsPlaced)
+{
+    openBettingWithOdds(8, 3);
+    tick(1);
+    ASSERT_EQ(state().Racing, "Racing");
+    const GameState accepted = state();
+
+    GetParam().late(game());
+    EXPECT_EQ(state(), accepted);
+
+    random.addSpeeds(5, 8, 2, 3);
+    ticksUntilSettled();
+    EXPECT_EQ(recorder.messages, std::vector<std::string>{"Horse 1 won!  You won the bet!"});
+    EXPECT_EQ(state().Money, "103.75");
+    EXPECT_EQ(state().Label4, "Horse 1");
+    EXPECT_EQ(state().Odds, "8:3");
+
+    // In the result phase too, until Play again opens the betting window.
+    const GameState settled = state();
+    GetParam().late(game());
+    EXPECT_EQ(state(), settled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Races, LateInput,
+    ::testing::Values(
+        LateInputCase{"theSameBoxClickedAgain", [](Game& g) { g.placeBet(1, false); }},
+        LateInputCase{"theOtherBoxClicked", [](Game& g) { g.placeBet(2, true); }},
+        LateInputCase{"bothBoxesClickedBackAndForth",
+                      [](Game& g) {
+                          g.placeBet(2, true);
+                          g.placeBet(1, false);
+                          g.placeBet(2, false);
+                          g.placeBet(1, true);
+                      }},
+        LateInputCase{"aLargerStakeTyped", [](Game& g) { g.setStake("5000"); }},
+        LateInputCase{"theStakeCleared", [](Game& g) { g.setStake(""); }},
+        LateInputCase{"aStakeTypedThenTheOtherBox",
+                      [](Game& g) {
+                          g.setStake("-5000");
+                          g.placeBet(2, true);
+                      }}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(GameRules, theStakeAndTheBoxesTakeInputAgainAfterPlayAgain)
+{
+    openBettingWithOdds(8, 3);
+    tick(1);
+    random.addSpeeds(5, 8, 2, 3);
+    ticksUntilSettled();
+    game().raceTick();
+    game().playAgain();
+    random.addOdds(4, 6);
+    game().drawOdds();
+
+    game().setStake("500");
+    EXPECT_EQ(state().bet, "500");
+    tick(2);
+    EXPECT_EQ(recorder.messages.back(), notEnoughMoney) << "the new stake is the one checked";
+    game().setStake("20");
+    tick(2);
+    EXPECT_TRUE(state().win2);
+    EXPECT_EQ(state().Racing, "Racing");
+}
+
+TEST_F(GameRules, nothingIsTakenFromTheBettingWindowBeforeItIsShown)
+{
+    const GameState before = state();
+    game().setStake("5");
+    game().placeBet(1, true);
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(recorder.messages.empty());
 }
 
 struct PenaltyCase
@@ -296,12 +402,15 @@ TEST_P(ScorePenalty, costsTenPointsAfterItsMessage)
 {
     std::string moneyWhileShown;
     const GameState* watchedState = nullptr;
-    Game watched{random, [&](const std::string& text) {
+    GameState initial;
+    initial.Money = GetParam().money;
+    Game watched{random,
+                 [&](const std::string& text) {
                      recorder.messages.push_back(text);
                      moneyWhileShown = watchedState->Money;
-                 }};
+                 },
+                 initial};
     watchedState = &watched.state();
-    watched.state().Money = GetParam().money;
     watched.scoreBoxPenalty();
     EXPECT_EQ(recorder.messages, std::vector<std::string>{cheating});
     EXPECT_EQ(moneyWhileShown, GetParam().money);
@@ -320,11 +429,11 @@ TEST_F(GameRules, aPenaltyDuringARaceChangesTheScoreTheSettlementReads)
     openBettingWithOdds(8, 3);
     tick(1);
     random.addSpeeds(5, 8, 2, 3);
-    game.raceTick();
-    game.scoreBoxPenalty();
-    EXPECT_EQ(state.Money, "90");
+    game().raceTick();
+    game().scoreBoxPenalty();
+    EXPECT_EQ(state().Money, "90");
     ticksUntilSettled();
-    EXPECT_EQ(state.Money, "93.75");
+    EXPECT_EQ(state().Money, "93.75");
 }
 
 TEST_F(GameRules, playAgainResetsTheRaceAndLeavesTheRest)
@@ -333,9 +442,9 @@ TEST_F(GameRules, playAgainResetsTheRaceAndLeavesTheRest)
     tick(1);
     random.addSpeeds(5, 8, 2, 3);
     ticksUntilSettled();
-    game.raceTick();
+    game().raceTick();
 
-    GameState expected = state;
+    GameState expected = state();
     expected.win1 = false;
     expected.win2 = false;
     expected.pHorse1 = 240;
@@ -344,68 +453,68 @@ TEST_F(GameRules, playAgainResetsTheRaceAndLeavesTheRest)
     expected.Text1 = "0";
     expected.CanterlyShown = false;
     expected.BetFormShown = true;
-    ASSERT_EQ(state.Text2, "2");
+    ASSERT_EQ(state().Text2, "2");
 
-    game.playAgain();
-    EXPECT_EQ(state, expected) << "Text2, Choose, Odds, Label4, Label5, Money, bet and the odds stay";
+    game().playAgain();
+    EXPECT_EQ(state(), expected) << "Text2, Choose, Odds, Label4, Label5, Money, bet and the odds stay";
 
     random.addOdds(2, 9);
-    game.drawOdds();
-    EXPECT_EQ(state.horse1odd, "2");
-    EXPECT_EQ(state.OutOf, "Out of 103.75");
+    game().drawOdds();
+    EXPECT_EQ(state().horse1odd, "2");
+    EXPECT_EQ(state().OutOf, "Out of 103.75");
 }
 
 TEST_F(GameRules, playAgainWaitsUntilTheRaceIsSettled)
 {
     openBettingWithOdds(8, 3);
     tick(1);
-    const GameState racing = state;
-    game.playAgain(); // chosen before the first tick greyed the item out
-    EXPECT_EQ(state, racing);
+    const GameState racing = state();
+    game().playAgain(); // chosen before the first tick greyed the item out
+    EXPECT_EQ(state(), racing);
 }
 
 TEST_F(GameRules, oddsAreDrawnOnceWhileTheBettingWindowIsShown)
 {
     random.addOdds(4, 4);
-    game.drawOdds();
+    game().drawOdds();
     EXPECT_EQ(random.reseeds(), 0u) << "nothing is drawn while the betting window is hidden";
-    EXPECT_EQ(state.horse1odd, "");
+    EXPECT_EQ(state().horse1odd, "");
 
-    state.BetFormShown = true;
-    game.drawOdds();
-    EXPECT_EQ(state.horse1odd, "4");
-    EXPECT_EQ(state.horse2odd, "4") << "equal odds are a valid draw";
+    game().showBettingWindow();
+    game().drawOdds();
+    EXPECT_EQ(state().horse1odd, "4");
+    EXPECT_EQ(state().horse2odd, "4") << "equal odds are a valid draw";
     EXPECT_EQ(random.reseeds(), 1u);
 
-    const GameState drawn = state;
+    const GameState drawn = state();
     for (int i = 0; i < 100; ++i)
-        game.drawOdds();
-    EXPECT_EQ(state, drawn);
+        game().drawOdds();
+    EXPECT_EQ(state(), drawn);
     EXPECT_EQ(random.reseeds(), 1u);
 }
 
 TEST_F(GameRules, oddsDrawsCoverTwoToTenAtTheirExtremes)
 {
-    state.BetFormShown = true;
+    game().showBettingWindow();
     random.add({0.0f, 0x1.fffffep-1f}); // the smallest and largest draws
-    game.drawOdds();
-    EXPECT_EQ(state.horse1odd, "2");
-    EXPECT_EQ(state.horse2odd, "10");
+    game().drawOdds();
+    EXPECT_EQ(state().horse1odd, "2");
+    EXPECT_EQ(state().horse2odd, "10");
 }
 
 TEST_F(GameRules, ticksBeforeTheFirstBetOnlyRefreshTheRaceWindowLines)
 {
-    game.raceTick();
-    EXPECT_EQ(state.Odds, ":");
-    EXPECT_EQ(state.Label4, "");
-    EXPECT_TRUE(state.mnuFilePagain);
+    game().raceTick();
+    EXPECT_EQ(state().Odds, ":");
+    EXPECT_EQ(state().Label4, "");
+    EXPECT_TRUE(state().mnuFilePagain);
 
     openBettingWithOdds(8, 3);
-    game.raceTick();
-    EXPECT_EQ(state.Odds, "3:8") << "horse 2 first while no box is ticked";
-    EXPECT_EQ(state.pHorse1, 240.0f);
-    EXPECT_EQ(state.pHorse2, 240.0f);
-    EXPECT_EQ(state.Text1, "Text1");
+    game().raceTick();
+    EXPECT_EQ(state().Odds, "3:8") << "horse 2 first while no box is ticked";
+    EXPECT_EQ(state().pHorse1, 240.0f);
+    EXPECT_EQ(state().pHorse2, 240.0f);
+    EXPECT_EQ(state().Text1, "Text1");
 }
 
 TEST_F(GameRules, equalSpeedsAreDrawnAgainAfterAReseed)
@@ -416,23 +525,23 @@ TEST_F(GameRules, equalSpeedsAreDrawnAgainAfterAReseed)
     random.addSpeeds(2, 2, 2, 2);
     random.addSpeeds(2, 2, 1, 2);
     const std::size_t reseedsBefore = random.reseeds();
-    game.raceTick();
+    game().raceTick();
     EXPECT_EQ(random.reseeds() - reseedsBefore, 3u);
-    EXPECT_EQ(state.Text1, "2");
-    EXPECT_EQ(state.Text2, "1");
-    EXPECT_EQ(state.pHorse1, 300.0f) << "the drawing tick moves the horses too";
+    EXPECT_EQ(state().Text1, "2");
+    EXPECT_EQ(state().Text2, "1");
+    EXPECT_EQ(state().pHorse1, 300.0f) << "the drawing tick moves the horses too";
     ticksUntilSettled();
     EXPECT_EQ(recorder.messages, std::vector<std::string>{"Horse 1 won!  You lost the bet!"});
 }
 
 TEST_F(GameRules, aBetBeforeTheFirstOddsDrawRunsOnFreshlyDrawnOdds)
 {
-    state.BetFormShown = true; // the betting window is open, its timer has not ticked yet
+    game().showBettingWindow(); // the betting window is open, its timer has not ticked yet
     random.addOdds(6, 7);
     tick(1);
-    EXPECT_EQ(state.horse1odd, "6");
-    EXPECT_EQ(state.horse2odd, "7");
-    EXPECT_EQ(state.Choose, "1");
+    EXPECT_EQ(state().horse1odd, "6");
+    EXPECT_EQ(state().horse2odd, "7");
+    EXPECT_EQ(state().Choose, "1");
     random.addSpeeds(3, 6, 5, 7);
     EXPECT_EQ(ticksUntilSettled(), 37);
     EXPECT_EQ(recorder.messages, std::vector<std::string>{"Horse 2 won!  You lost the bet!"});
@@ -448,12 +557,11 @@ TEST_F(GameRules, ticksDuringTheSettlementMessageNeverSettleAgain)
                         nestedGame->raceTick(); // the modal box keeps the timer running
                 }};
     nestedGame = &nested;
-    GameState& s = nested.state();
-    s.BetFormShown = true;
+    const GameState& s = nested.state();
+    nested.showBettingWindow();
     random.addOdds(8, 3);
     nested.drawOdds();
-    s.win1 = true;
-    nested.placeBet(1);
+    nested.placeBet(1, true);
     random.addSpeeds(5, 8, 2, 3);
     for (int i = 0; i < 37; ++i)
         nested.raceTick();
@@ -489,17 +597,17 @@ TEST(FrozenClock, everySpeedDrawEndsWithinAFewAttempts)
 {
     FrozenClockRandom random;
     int messages = 0;
-    Game game{random, [&](const std::string&) { ++messages; }};
-    GameState& state = game.state();
-    state.BetFormShown = true;
-    state.bet = "0";
     int worstAttempts = 0;
     for (int race = 0; race < 2000; ++race) {
-        game.drawOdds();
-        state.horse1odd = "2"; // the tightest odds: half of all pairs are equal
-        state.horse2odd = "2";
-        state.win1 = true;
-        game.placeBet(1);
+        GameState initial; // the tightest odds: half of all pairs are equal
+        initial.horse1odd = "2";
+        initial.horse2odd = "2";
+        initial.Choose = "1";
+        initial.bet = "0";
+        Game game{random, [&](const std::string&) { ++messages; }, initial};
+        const GameState& state = game.state();
+        game.showBettingWindow();
+        game.placeBet(1, true);
         const int before = random.reseeds;
         game.raceTick();
         worstAttempts = std::max(worstAttempts, random.reseeds - before);
@@ -507,8 +615,6 @@ TEST(FrozenClock, everySpeedDrawEndsWithinAFewAttempts)
         for (int t = 0; t < 100 && state.Racing == "Racing"; ++t)
             game.raceTick();
         ASSERT_EQ(state.Racing, "Not Racing");
-        game.raceTick();
-        game.playAgain();
     }
     EXPECT_EQ(messages, 2000);
     EXPECT_LE(worstAttempts, 40);

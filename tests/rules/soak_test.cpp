@@ -1,3 +1,4 @@
+#include "acceptedbet.h"
 #include "game.h"
 #include "numbertext.h"
 
@@ -7,6 +8,7 @@
 #include <random>
 
 using namespace canterly;
+using canterly::testing::AcceptedBetWatch;
 
 namespace {
 
@@ -32,13 +34,17 @@ TEST(Soak, thousandsOfRandomRacesKeepEveryInvariant)
 {
     const char* stakes[] = {"10",  "0",     "-5",    "-1e308", "1e308", "abc",        "12abc",
                             "nan", "inf",   "",      "5.5",    "100",   "99999999999", "-0",
-                            "1e999", "0.01", "  7", "Infinity", "-inf", "3.14159265358979"};
+                            "1e999", "0.01", "  7", "Infinity", "-inf", "3.14159265358979",
+                            "-1e309", "5000"};
     std::mt19937 chooser(20261222);
+    const auto anyStake = [&] { return stakes[chooser() % std::size(stakes)]; };
+    const auto anyHorse = [&] { return 1 + static_cast<int>(chooser() % 2); };
     ClockSeededRandom random([n = std::uint64_t{0}]() mutable { return n += 7; });
 
     int messagesNow = 0;
     int settlementsNow = 0;
     Game* game = nullptr;
+    AcceptedBetWatch watch;
     auto invariantsHold = [&](const char* after) {
         const GameState& s = game->state();
         const auto money = readStrict(s.Money);
@@ -51,52 +57,74 @@ TEST(Soak, thousandsOfRandomRacesKeepEveryInvariant)
                    ++messagesNow;
                    if (text.find("the bet!") != std::string::npos)
                        ++settlementsNow;
+                   const auto problem = watch.settlementProblem(text, game->state());
+                   ASSERT_FALSE(problem) << *problem;
                    if (chooser() % 4 == 0) // the timer goes on while a box is open
                        game->raceTick();
                }};
     game = &rules;
-    GameState& state = rules.state();
-    state.BetFormShown = true;
+    const GameState& state = rules.state();
+    // Runs one operation and checks the invariants after it.
+    const auto run = [&](const char* name, auto operation) {
+        const GameState before = state;
+        operation();
+        watch.afterOperation(before, state);
+        invariantsHold(name);
+    };
+    // Whatever the event queue may still hold for the betting window once it is hidden, and,
+    // during a race, a "Play again" that comes too early.
+    const auto lateInput = [&] {
+        switch (chooser() % (phaseOf(state) == Phase::Racing ? 3 : 2)) {
+        case 0:
+            run("late placeBet", [&] { rules.placeBet(anyHorse(), chooser() % 2 == 0); });
+            break;
+        case 1:
+            run("late setStake", [&] { rules.setStake(anyStake()); });
+            break;
+        default:
+            run("early playAgain", [&] { rules.playAgain(); });
+            break;
+        }
+    };
+    rules.showBettingWindow();
 
     const int races = 3000;
     for (int race = 0; race < races; ++race) {
-        state.bet = stakes[chooser() % std::size(stakes)];
+        run("setStake", [&] { rules.setStake(anyStake()); });
         for (int ms = 0; ms < 3; ++ms)
-            rules.drawOdds();
-        invariantsHold("drawOdds");
+            run("drawOdds", [&] { rules.drawOdds(); });
 
-        // Keep ticking boxes until a bet is accepted; a hopeless score is reset by a good stake.
+        // Keep ticking boxes until a bet is accepted; a hopeless score is met by a stake that
+        // reads as the lowest number there is.
         for (int attempt = 0; phaseOf(state) == Phase::Betting; ++attempt) {
-            const int horse = 1 + static_cast<int>(chooser() % 2);
             if (attempt > 3)
-                state.bet = "0";
-            if (attempt > 5)
-                state.Money = "0";
-            (horse == 1 ? state.win1 : state.win2) = true;
-            rules.placeBet(horse);
-            invariantsHold("placeBet");
+                run("setStake", [&] { rules.setStake(attempt > 5 ? "-1e309" : "0"); });
+            run("placeBet", [&] { rules.placeBet(anyHorse(), true); });
         }
+        while (chooser() % 3 == 0)
+            lateInput();
 
         settlementsNow = 0;
         int ticks = 0;
         while (phaseOf(state) == Phase::Racing && ticks < 200) {
-            rules.raceTick();
+            if (chooser() % 10 == 0)
+                lateInput();
+            if (chooser() % 50 == 0)
+                run("scoreBoxPenalty", [&] { rules.scoreBoxPenalty(); });
+            run("raceTick", [&] { rules.raceTick(); });
             ++ticks;
-            invariantsHold("raceTick");
-            if (chooser() % 50 == 0) {
-                rules.scoreBoxPenalty();
-                invariantsHold("scoreBoxPenalty");
-            }
         }
         ASSERT_EQ(phaseOf(state), Phase::Result) << "race " << race << " ran " << ticks << " ticks";
         ASSERT_EQ(settlementsNow, 1) << "race " << race;
         ASSERT_EQ(state.Choose, "0");
         ASSERT_LE(ticks, 89 + 1) << "no race outlasts speed 2";
 
-        rules.raceTick();
+        run("raceTick", [&] { rules.raceTick(); });
         ASSERT_TRUE(state.mnuFilePagain);
-        rules.playAgain();
-        invariantsHold("playAgain");
+        while (chooser() % 3 == 0)
+            lateInput();
+        if (phaseOf(state) == Phase::Result)
+            run("playAgain", [&] { rules.playAgain(); });
         ASSERT_EQ(phaseOf(state), Phase::Betting);
     }
     EXPECT_GE(messagesNow, races);

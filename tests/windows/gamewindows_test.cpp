@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -33,7 +35,7 @@ private:
 
     RaceWindow& race() { return windows->raceWindow(); }
     BetForm& bet() { return windows->betForm(); }
-    GameState& state() { return windows->game().state(); }
+    const GameState& state() { return windows->game().state(); }
     QString raceLabel(const char* name) { return race().label(name)->text(); }
     QString score() { return race().textBox("Money")->text(); }
 
@@ -167,6 +169,8 @@ private Q_SLOTS:
     void clickingTheScoreBoxCostsTenPoints()
     {
         stopTimers();
+        windows->betTimerTick();
+        clickHorse(1);
         QLineEdit* money = race().textBox("Money");
         QVERIFY(money->isReadOnly());
         QTest::mouseClick(money, Qt::LeftButton);
@@ -174,6 +178,20 @@ private Q_SLOTS:
                  QStringList{QStringLiteral(
                      "So your tryin to cheat, ay!  Well your losin ten points for that")});
         QCOMPARE(score(), QStringLiteral("90"));
+    }
+
+    void theHiddenRaceWindowTakesNoInput()
+    {
+        stopTimers();
+        windows->betTimerTick();
+        QVERIFY(!race().isVisible());
+        QTest::mouseClick(race().textBox("Money"), Qt::LeftButton);
+        race().playAgainAction()->trigger();
+        QCOMPARE(boxes->texts(), QStringList());
+        QCOMPARE(score(), QStringLiteral("100"));
+        QCOMPARE(state().Money, "100");
+        QVERIFY(bet().isVisible());
+        QCOMPARE(state().Text1, "Text1"); // Play again did not run
     }
 
     void aStakeAboveTheScoreIsRefusedAndTheBettingWindowStays()
@@ -230,12 +248,98 @@ private Q_SLOTS:
     {
         stopTimers();
         windows->betTimerTick();
-        const QString longStake = QStringLiteral("1") + QString(100000, QLatin1Char('0'));
+        // Beyond any number a double holds: more than the score.
+        const QString hugeStake = QStringLiteral("1") + QString(100000, QLatin1Char('0'));
         bet().stakeBox()->selectAll();
-        QTest::sendKeyEvent(QTest::Click, bet().stakeBox(), Qt::Key_unknown, longStake, {});
-        QCOMPARE(bet().stakeBox()->text().size(), longStake.size());
-        clickHorse(1); // reads as beyond any number, so as 0, and is accepted
+        QTest::sendKeyEvent(QTest::Click, bet().stakeBox(), Qt::Key_unknown, hugeStake, {});
+        QCOMPARE(bet().stakeBox()->text().size(), hugeStake.size());
+        clickHorse(1);
+        QCOMPARE(boxes->texts(),
+                 QStringList{QStringLiteral("You do not have enough money to bet that!")});
+        QVERIFY(!race().isVisible());
+
+        // Below any number a double holds: 0, which the score covers.
+        const QString tinyStake = QStringLiteral("0.") + QString(100000, QLatin1Char('0')) +
+                                  QStringLiteral("1");
+        bet().stakeBox()->selectAll();
+        QTest::sendKeyEvent(QTest::Click, bet().stakeBox(), Qt::Key_unknown, tinyStake, {});
+        QCOMPARE(bet().stakeBox()->text().size(), tinyStake.size());
+        clickHorse(1);
         QVERIFY(race().isVisible());
+    }
+
+    // A busy moment: the player's input piles up in the event queue, and the program only gets
+    // to it after the first of it has placed the bet and hidden the betting window.
+    void inputQueuedBehindTheBetNeverChangesIt_data()
+    {
+        QTest::addColumn<QString>("queued");
+        QTest::newRow("two clicks") << QStringLiteral("click click");
+        QTest::newRow("a double click") << QStringLiteral("click doubleclick");
+        QTest::newRow("space twice") << QStringLiteral("space space");
+        QTest::newRow("space, then the other box")
+            << QStringLiteral("space otherspace");
+        QTest::newRow("space, then a new stake typed") << QStringLiteral("space stake5000");
+        QTest::newRow("click, then the other box clicked")
+            << QStringLiteral("click otherclick");
+    }
+
+    void inputQueuedBehindTheBetNeverChangesIt()
+    {
+        QFETCH(QString, queued);
+        stopTimers();
+        windows->betTimerTick(); // odds 10:3
+        QCheckBox* box = bet().horseBox(1);
+        QCheckBox* other = bet().horseBox(2);
+        const auto postMouse = [](QWidget* widget, QEvent::Type type) {
+            const QPointF inside(8, widget->height() / 2);
+            QCoreApplication::postEvent(
+                widget, new QMouseEvent(type, inside, widget->mapToGlobal(inside), Qt::LeftButton,
+                                        type == QEvent::MouseButtonRelease ? Qt::NoButton
+                                                                           : Qt::LeftButton,
+                                        Qt::NoModifier));
+        };
+        const auto postKey = [](QWidget* widget, int key, const QString& text,
+                                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QCoreApplication::postEvent(widget,
+                                        new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
+            QCoreApplication::postEvent(widget,
+                                        new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
+        };
+        for (const QString& input : queued.split(QLatin1Char(' '))) {
+            if (input == QLatin1String("click") || input == QLatin1String("otherclick")) {
+                QWidget* target = input == QLatin1String("click") ? box : other;
+                postMouse(target, QEvent::MouseButtonPress);
+                postMouse(target, QEvent::MouseButtonRelease);
+            } else if (input == QLatin1String("doubleclick")) {
+                postMouse(box, QEvent::MouseButtonDblClick);
+                postMouse(box, QEvent::MouseButtonRelease);
+            } else if (input == QLatin1String("space") || input == QLatin1String("otherspace")) {
+                postKey(input == QLatin1String("space") ? box : other, Qt::Key_Space,
+                        QStringLiteral(" "));
+            } else if (input == QLatin1String("stake5000")) {
+                QLineEdit* stake = bet().stakeBox();
+                postKey(stake, Qt::Key_A, QStringLiteral("a"), Qt::ControlModifier);
+                for (const QChar digit : QStringLiteral("5000"))
+                    postKey(stake, digit.unicode(), QString(digit));
+            }
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+
+        QVERIFY(race().isVisible());
+        QVERIFY(!bet().isVisible());
+        QVERIFY2(box->isChecked(), "the box of the horse bet on stays ticked");
+        QVERIFY2(!other->isChecked(), "the other box stays unticked");
+        QCOMPARE(bet().stakeBox()->text(), QStringLiteral("10"));
+        QCOMPARE(state().bet, "10");
+
+        random->addSpeeds(10, 10, 1, 3);
+        for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick)
+            windows->raceTimerTick();
+        QCOMPARE(raceLabel("Label4"), QStringLiteral("Horse 1"));
+        QCOMPARE(raceLabel("Odds"), QStringLiteral("10:3"));
+        QCOMPARE(boxes->texts(), QStringList{QStringLiteral("Horse 1 won!  You won the bet!")});
+        QCOMPARE(score(), QStringLiteral("103"));
     }
 
     void ticksWhileTheMessageIsOpenDoNotSettleAgain()

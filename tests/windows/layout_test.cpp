@@ -120,10 +120,14 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
+    void init() { openWindows({}); }
+
+    // All three windows, the game's values as given.
+    void openWindows(const GameState& values)
     {
+        windows.reset();
         random.addOdds(10, 10);
-        windows = std::make_unique<GameWindows>(random);
+        windows = std::make_unique<GameWindows>(random, values);
         windows->raceWindow().aboutAction()->trigger();
         windows->raceWindow().timer()->stop();
         windows->betForm().timer()->stop();
@@ -204,14 +208,14 @@ private Q_SLOTS:
 
     void everyTextIsShownWholeEvenAtItsWidest()
     {
-        GameState& state = windows->game().state();
-        state.Money = "-999.99";
-        state.Odds = "10:10";
-        state.OutOf = "Out of 1234.56";
-        state.Label4 = "Horse 2";
-        state.Label5 = "Horse 2";
-        state.Racing = "Not Racing";
-        windows->showState();
+        GameState widest;
+        widest.Money = "-999.99";
+        widest.Odds = "10:10";
+        widest.OutOf = "Out of 1234.56";
+        widest.Label4 = "Horse 2";
+        widest.Label5 = "Horse 2";
+        widest.Racing = "Not Racing";
+        openWindows(widest);
 
         for (const char* name : {"Canterly", "BetForm", "Form1"}) {
             for (QWidget* widget : window(name)->findChildren<QWidget*>()) {

@@ -1,0 +1,63 @@
+#include "hiddenwindowinput.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+#include <algorithm>
+
+namespace canterly {
+namespace {
+
+bool isInput(const QEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+HiddenWindowInput::HiddenWindowInput(std::initializer_list<QWidget*> windows, QObject* parent)
+    : QObject(parent)
+{
+    for (QWidget* window : windows)
+        watch(window);
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+void HiddenWindowInput::watch(QWidget* window)
+{
+    m_windows.emplace_back(window);
+}
+
+bool HiddenWindowInput::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!isInput(*event) || !watched->isWidgetType())
+        return false;
+    QWidget* window = static_cast<QWidget*>(watched)->window();
+    if (window->isVisible() || std::none_of(m_windows.begin(), m_windows.end(),
+                                            [window](const auto& ours) { return ours == window; }))
+        return false;
+    event->accept(); // taken here, so that it travels on to no parent either
+    return true;
+}
+
+} // namespace canterly
