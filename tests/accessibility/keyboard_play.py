@@ -509,6 +509,31 @@ def play(tree, game):
     log("  the program ended with status 0")
 
 
+def start_session(processes, workdir):
+    """A private X server and the accessibility bus on the D-Bus session we run in."""
+    display = start_x_server(processes)
+    log(f"X server on {display}")
+    runtime = os.path.join(workdir, "runtime")
+    os.mkdir(runtime, 0o700)
+    os.environ.update(DISPLAY=display, XDG_RUNTIME_DIR=runtime)
+    os.environ.pop("WAYLAND_DISPLAY", None)
+
+    processes.start("at-spi-bus-launcher",
+                    ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    from gi.repository import Gio, GLib
+
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+    def a11y_bus_up():
+        reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                              "org.freedesktop.DBus", "NameHasOwner",
+                              GLib.Variant("(s)", ("org.a11y.Bus",)), None,
+                              Gio.DBusCallFlags.NONE, 2000, None)
+        return reply.unpack()[0]
+
+    poll("the accessibility bus", a11y_bus_up, timeout=15)
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -525,28 +550,7 @@ def main():
         signal.signal(signum, end)
 
     try:
-        display = start_x_server(processes)
-        log(f"X server on {display}")
-        runtime = os.path.join(workdir, "runtime")
-        os.mkdir(runtime, 0o700)
-        os.environ.update(DISPLAY=display, XDG_RUNTIME_DIR=runtime)
-        os.environ.pop("WAYLAND_DISPLAY", None)
-
-        processes.start("at-spi-bus-launcher",
-                        ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        from gi.repository import Gio, GLib
-
-        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-
-        def a11y_bus_up():
-            reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                  "org.freedesktop.DBus", "NameHasOwner",
-                                  GLib.Variant("(s)", ("org.a11y.Bus",)), None,
-                                  Gio.DBusCallFlags.NONE, 2000, None)
-            return reply.unpack()[0]
-
-        poll("the accessibility bus", a11y_bus_up, timeout=15)
-
+        start_session(processes, workdir)
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         game = processes.start("canterly", [program], env=env)
         tree = Tree(game.pid)
