@@ -1,7 +1,6 @@
 #include "aboutwindow.h"
 
-#include "layout.h"
-#include "toolkit.h"
+#include "controls.h"
 
 #include <QPushButton>
 
@@ -9,9 +8,8 @@ namespace canterly {
 
 AboutWindow::AboutWindow(const Twips& twips, QWidget* parent) : QWidget(parent)
 {
-    placeWindow(this, this, layout::aboutWindow, twips);
-    const auto controls = buildControls(this, layout::aboutWindowControls, twips);
-    m_done = qobject_cast<QPushButton*>(controls.value(QStringLiteral("Done")));
+    placeWindow(this, this, layout::about::window, twips);
+    m_done = buildControls(this, layout::about::controls, twips).get<layout::about::Done>();
     connect(m_done, &QPushButton::clicked, this, &QWidget::hide);
 }
 

@@ -1,10 +1,8 @@
 #include "betform.h"
 
-#include "layout.h"
-#include "toolkit.h"
+#include "controls.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -13,39 +11,28 @@ namespace canterly {
 
 BetForm::BetForm(const Twips& twips, QWidget* parent) : QWidget(parent)
 {
-    placeWindow(this, this, layout::betForm, twips);
-    m_controls = buildControls(this, layout::betFormControls, twips);
+    namespace bet = layout::bet;
+    placeWindow(this, this, bet::window, twips);
+    const BuiltControls built = buildControls(this, bet::controls, twips);
+    m_controls = {
+        .win1 = built.get<bet::win1>(),
+        .win2 = built.get<bet::win2>(),
+        .bet = built.get<bet::bet>(),
+        .horse1odd = built.get<bet::horse1odd>(),
+        .horse2odd = built.get<bet::horse2odd>(),
+        .Choose = built.get<bet::Choose>(),
+        .OutOf = built.get<bet::OutOf>(),
+    };
 
-    setTabOrder(horseBox(1), horseBox(2));
-    setTabOrder(horseBox(2), stakeBox());
-    horseBox(1)->setFocus();
-    stakeBox()->setAccessibleName(label("Label4")->text());
-    label("Label4")->setBuddy(stakeBox());
+    setTabOrder(m_controls.win1, m_controls.win2);
+    setTabOrder(m_controls.win2, m_controls.bet);
+    m_controls.win1->setFocus();
+    QLabel* stakeCaption = built.get<bet::Label4>();
+    m_controls.bet->setAccessibleName(stakeCaption->text());
+    stakeCaption->setBuddy(m_controls.bet);
 
     // The shortest interval there is without spinning: a 0 ms timer would fire whenever idle.
     m_timer = startPreciseTimer(this, "Timer1", 1);
-}
-
-QLabel* BetForm::label(const char* name) const
-{
-    return qobject_cast<QLabel*>(m_controls.value(QString::fromUtf8(name)));
-}
-
-QCheckBox* BetForm::horseBox(int number) const
-{
-    return qobject_cast<QCheckBox*>(
-        m_controls.value(number == 1 ? QStringLiteral("win1") : QStringLiteral("win2")));
-}
-
-QLineEdit* BetForm::stakeBox() const
-{
-    return qobject_cast<QLineEdit*>(m_controls.value(QStringLiteral("bet")));
-}
-
-void BetForm::closeEvent(QCloseEvent* event)
-{
-    event->ignore(); // GameWindows ends the program
-    Q_EMIT closeRequested();
 }
 
 } // namespace canterly

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "twips.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -10,29 +11,35 @@ class QTimer;
 
 namespace canterly {
 
-class Twips;
-
 // The betting window: the odds of the coming race, the stake and the two boxes that place the bet.
 class BetForm final : public QWidget
 {
     Q_OBJECT
 
 public:
+    // The controls that the game shows its values in, by their names in the layout.
+    struct Controls
+    {
+        QCheckBox* win1;
+        QCheckBox* win2;
+        QLineEdit* bet;
+        QLabel* horse1odd;
+        QLabel* horse2odd;
+        QLabel* Choose;
+        QLabel* OutOf;
+    };
+
     explicit BetForm(const Twips& twips, QWidget* parent = nullptr);
 
-    QLabel* label(const char* name) const;
-    QCheckBox* horseBox(int number) const;
-    QLineEdit* stakeBox() const;
+    const Controls& controls() const { return m_controls; }
+    QCheckBox* horseBox(int number) const
+    {
+        return number == 1 ? m_controls.win1 : m_controls.win2;
+    }
     QTimer* timer() const { return m_timer; }
 
-Q_SIGNALS:
-    void closeRequested();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
-    QHash<QString, QWidget*> m_controls;
+    Controls m_controls{};
     QTimer* m_timer = nullptr;
 };
 

@@ -3,10 +3,12 @@
 #include "aboutwindow.h"
 #include "betform.h"
 #include "hiddenwindowinput.h"
+#include "messagebox.h"
 #include "racewindow.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -14,14 +16,14 @@
 namespace canterly {
 namespace {
 
-QString qt(const std::string& text)
+QString toQString(const std::string& text)
 {
     return QString::fromStdString(text);
 }
 
-// Writes a value into its control when it differs from what the control shows.
+// Writes a value into its control, through write, when it differs from what the control shows.
 template <typename Value, typename Write>
-void update(Value& shown, const Value& wanted, Write write)
+void writeIfChanged(Value& shown, const Value& wanted, Write write)
 {
     if (shown == wanted)
         return;
@@ -31,7 +33,7 @@ void update(Value& shown, const Value& wanted, Write write)
 
 void showText(QLineEdit* box, const std::string& text)
 {
-    box->setText(qt(text));
+    box->setText(toQString(text));
     box->setCursorPosition(0);
 }
 
@@ -39,7 +41,8 @@ void showText(QLineEdit* box, const std::string& text)
 
 GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent)
     : QObject(parent),
-      m_game(random, [this](const std::string& text) { showMessage(text); }, std::move(values)),
+      m_game(
+          random, [this](const std::string& text) { showMessage(text); }, std::move(values)),
       m_twips(Twips::fittingApplicationFont())
 {
     m_raceWindow = std::make_unique<RaceWindow>(m_twips);
@@ -57,26 +60,23 @@ GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent
 
 GameWindows::~GameWindows() = default;
 
-// The controls are looked up once here, so that a tick only compares values.
 void GameWindows::bindControls()
 {
-    RaceWindow& race = *m_raceWindow;
-    BetForm& bet = *m_betForm;
-    m_texts = {
-        {&GameState::Money, nullptr, race.textBox("Money")},
-        {&GameState::Racing, race.label("Racing"), nullptr},
-        {&GameState::Odds, race.label("Odds"), nullptr},
-        {&GameState::Label4, race.label("Label4"), nullptr},
-        {&GameState::Label5, race.label("Label5"), nullptr},
-        {&GameState::Text1, nullptr, race.textBox("Text1")},
-        {&GameState::Text2, nullptr, race.textBox("Text2")},
-        {&GameState::bet, nullptr, bet.stakeBox()},
-        {&GameState::horse1odd, bet.label("horse1odd"), nullptr},
-        {&GameState::horse2odd, bet.label("horse2odd"), nullptr},
-        {&GameState::Choose, bet.label("Choose"), nullptr},
-        {&GameState::OutOf, bet.label("OutOf"), nullptr},
+    const RaceWindow::Controls& race = m_raceWindow->controls();
+    const BetForm::Controls& bet = m_betForm->controls();
+    m_labels = {
+        {&GameState::Racing, race.Racing},      {&GameState::Odds, race.Odds},
+        {&GameState::Label4, race.Label4},      {&GameState::Label5, race.Label5},
+        {&GameState::horse1odd, bet.horse1odd}, {&GameState::horse2odd, bet.horse2odd},
+        {&GameState::Choose, bet.Choose},       {&GameState::OutOf, bet.OutOf},
     };
-    m_pictures = {{&GameState::pHorse1, race.horse(1)}, {&GameState::pHorse2, race.horse(2)}};
+    m_textBoxes = {
+        {&GameState::Money, race.Money},
+        {&GameState::Text1, race.Text1},
+        {&GameState::Text2, race.Text2},
+        {&GameState::bet, bet.bet},
+    };
+    m_pictures = {{&GameState::pHorse1, race.pHorse1}, {&GameState::pHorse2, race.pHorse2}};
 }
 
 void GameWindows::connectRaceWindow()
@@ -99,7 +99,7 @@ void GameWindows::connectRaceWindow()
     });
     connect(window->aboutAction(), &QAction::triggered, this, &GameWindows::showAbout);
     connect(window->exitAction(), &QAction::triggered, this, &GameWindows::end);
-    connect(window, &RaceWindow::closeRequested, this, &GameWindows::end);
+    window->installEventFilter(this);
 }
 
 void GameWindows::connectBetForm()
@@ -116,12 +116,12 @@ void GameWindows::connectBetForm()
             showState();
         });
     }
-    connect(form->stakeBox(), &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(form->controls().bet, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_shown.bet = text.toStdString();
         m_game.setStake(m_shown.bet);
         showState();
     });
-    connect(form, &BetForm::closeRequested, this, &GameWindows::end);
+    form->installEventFilter(this);
 }
 
 void GameWindows::raceTimerTick()
@@ -144,23 +144,22 @@ void GameWindows::showState()
     RaceWindow& race = *m_raceWindow;
     BetForm& bet = *m_betForm;
 
-    for (const TextControl& control : m_texts) {
-        update(m_shown.*control.value, state.*control.value, [&control](const std::string& text) {
-            if (control.label)
-                control.label->setText(qt(text));
-            else
-                showText(control.box, text);
+    for (const auto& [value, label] : m_labels)
+        writeIfChanged(m_shown.*value, state.*value,
+                       [label](const std::string& text) { label->setText(toQString(text)); });
+    for (const auto& [value, box] : m_textBoxes)
+        writeIfChanged(m_shown.*value, state.*value,
+                       [box](const std::string& text) { showText(box, text); });
+    for (const auto& [left, picture] : m_pictures)
+        writeIfChanged(m_shown.*left, state.*left, [this, picture](float position) {
+            picture->move(m_twips.pixels(static_cast<int>(position)), picture->y());
         });
-    }
-    for (const PictureControl& control : m_pictures) {
-        update(m_shown.*control.left, state.*control.left, [this, &control](float left) {
-            control.picture->move(m_twips.pixels(static_cast<int>(left)), control.picture->y());
-        });
-    }
-    update(m_shown.mnuFilePagain, state.mnuFilePagain,
-           [&race](bool enabled) { race.playAgainAction()->setEnabled(enabled); });
-    update(m_shown.win1, state.win1, [&bet](bool ticked) { bet.horseBox(1)->setChecked(ticked); });
-    update(m_shown.win2, state.win2, [&bet](bool ticked) { bet.horseBox(2)->setChecked(ticked); });
+    writeIfChanged(m_shown.mnuFilePagain, state.mnuFilePagain,
+                   [&race](bool enabled) { race.playAgainAction()->setEnabled(enabled); });
+    writeIfChanged(m_shown.win1, state.win1,
+                   [&bet](bool ticked) { bet.horseBox(1)->setChecked(ticked); });
+    writeIfChanged(m_shown.win2, state.win2,
+                   [&bet](bool ticked) { bet.horseBox(2)->setChecked(ticked); });
 
     // The window that comes up takes the keyboard, as the player's next move is there.
     const auto showRace = [&race](bool shown) {
@@ -174,18 +173,18 @@ void GameWindows::showState()
     };
     const auto showBetForm = [&bet, &state](bool shown) {
         if (shown) // a fresh stake box: rewriting its text drops the undo history of earlier races
-            showText(bet.stakeBox(), state.bet);
+            showText(bet.controls().bet, state.bet);
         bet.setVisible(shown);
         if (shown)
             bet.activateWindow();
     };
     // Show before hiding, so that one of the two main windows is always on screen.
     if (state.CanterlyShown) {
-        update(m_shown.CanterlyShown, state.CanterlyShown, showRace);
-        update(m_shown.BetFormShown, state.BetFormShown, showBetForm);
+        writeIfChanged(m_shown.CanterlyShown, state.CanterlyShown, showRace);
+        writeIfChanged(m_shown.BetFormShown, state.BetFormShown, showBetForm);
     } else {
-        update(m_shown.BetFormShown, state.BetFormShown, showBetForm);
-        update(m_shown.CanterlyShown, state.CanterlyShown, showRace);
+        writeIfChanged(m_shown.BetFormShown, state.BetFormShown, showBetForm);
+        writeIfChanged(m_shown.CanterlyShown, state.CanterlyShown, showRace);
     }
 }
 
@@ -205,7 +204,19 @@ void GameWindows::showMessage(const std::string& text)
 {
     QWidget* parent = m_game.state().CanterlyShown ? static_cast<QWidget*>(m_raceWindow.get())
                                                    : static_cast<QWidget*>(m_betForm.get());
-    showMessageBox(parent, qt(text));
+    showMessageBox(parent, toQString(text));
+}
+
+// Closing either main window with its frame's close control ends the game, as "Exit" does.
+bool GameWindows::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close &&
+        (watched == m_raceWindow.get() || watched == m_betForm.get())) {
+        event->ignore(); // the windows stay as they are until end() hides them all
+        end();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void GameWindows::end()

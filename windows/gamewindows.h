@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game.h"
-#include "toolkit.h"
+#include "twips.h"
 
 #include <QObject>
 #include <memory>
@@ -44,22 +44,19 @@ public:
     void raceTimerTick();
     void betTimerTick();
 
-    // Writes the state into the controls; each event handler calls it after its operation.
-    void showState();
-
 Q_SIGNALS:
     void ended();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    // A text of the state and the label or text box that shows it.
-    struct TextControl
+    template <typename Control> struct TextBinding
     {
         std::string GameState::*value;
-        QLabel* label;
-        QLineEdit* box;
+        Control* control;
     };
-    // A horse's position and its picture.
-    struct PictureControl
+    struct PictureBinding
     {
         float GameState::*left;
         QWidget* picture;
@@ -68,6 +65,8 @@ private:
     void bindControls();
     void connectRaceWindow();
     void connectBetForm();
+    // Writes the state into the controls; each event handler calls it after its operation.
+    void showState();
     void showAbout();
     void showMessage(const std::string& text);
     void end();
@@ -79,8 +78,9 @@ private:
     std::unique_ptr<AboutWindow> m_aboutWindow;
     std::unique_ptr<HiddenWindowInput> m_hiddenWindowInput;
     GameState m_shown; // what the controls show now; they are built showing the initial values
-    std::vector<TextControl> m_texts;
-    std::vector<PictureControl> m_pictures;
+    std::vector<TextBinding<QLabel>> m_labels;
+    std::vector<TextBinding<QLineEdit>> m_textBoxes;
+    std::vector<PictureBinding> m_pictures;
     bool m_ending = false;
 };
 

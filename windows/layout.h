@@ -1,23 +1,36 @@
 #pragma once
 
+#include <span>
+
 // The controls of the three windows: kind, place and initial content, in twips (1440 an inch).
 // The windows are built from these tables, and the twips scale is chosen so that their texts fit.
+// Each control is a named constant, so that a window takes the ones it talks to by name and a
+// mistyped name does not compile; each window's table lists all of them in creation order.
 namespace canterly::layout {
 
 enum class Kind { Label, TextBox, ReadOnlyTextBox, CheckBox, Picture, Frame, Button, Line };
 enum class Font { Default, Title };
 
+// Left, top, width and height; a line runs from (left, top) to (left + width, top + height).
+struct Place
+{
+    int left, top, width, height;
+};
+
 struct Control
 {
     const char* name;
     Kind kind;
-    int left, top, width, height; // a line runs from (left, top) to (left + width, top + height)
+    Place place;
     const char* text = "";
     bool hidden = false;
     bool inFrame = false; // placed inside the window's frame rather than on the window itself
     Font font = Font::Default;
     bool centred = false;
+    bool wraps = false; // a label whose text breaks into lines at its width
 };
+
+using Controls = std::span<const Control* const>;
 
 struct Window
 {
@@ -26,64 +39,166 @@ struct Window
     int left, top, width, height; // screen position and client-area size
 };
 
-inline constexpr Window raceWindow{"Canterly", "And there off!", 1680, 600, 8010, 6060};
+namespace race {
 
-inline constexpr Control raceWindowControls[] = {
-    {"Status", Kind::Label, 1200, 0, 1215, 255, "Status:"},
-    {"Label1", Kind::Label, 240, 360, 615, 255, "Horse1:"},
-    {"Racing", Kind::Label, 1320, 360, 1215, 255, "Not Racing"},
-    {"Label3", Kind::Label, 6360, 240, 855, 255, "Finish Line:"},
-    {"FinishLine", Kind::Line, 7200, 600, 0, 4680},
-    {"pHorse1", Kind::Picture, 240, 840, 1695, 1935},
-    {"Label2", Kind::Label, 240, 2880, 615, 255, "Horse2:"},
-    {"Text1", Kind::TextBox, 2160, 2880, 1455, 285, "Text1", true},
-    {"Text2", Kind::TextBox, 3960, 2880, 1695, 285, "Text2", true},
-    {"pHorse2", Kind::Picture, 240, 3240, 1695, 1935},
-    {"Label6", Kind::Label, 240, 5280, 975, 255, "Your bet:"},
-    {"Label4", Kind::Label, 240, 5760, 975, 255},
-    {"Line1", Kind::Line, 1320, 5280, 0, 840},
-    {"Label9", Kind::Label, 1440, 5280, 495, 255, "Odds"},
-    {"Odds", Kind::Label, 1440, 5760, 495, 255},
-    {"Line2", Kind::Line, 2040, 5280, 0, 840},
-    {"Label7", Kind::Label, 2160, 5280, 1215, 255, "What happened:"},
-    {"Label5", Kind::Label, 2160, 5760, 1335, 255},
-    {"Label8", Kind::Label, 4560, 5280, 1215, 255, "Your score"},
-    {"Money", Kind::ReadOnlyTextBox, 4680, 5760, 855, 285, "100"},
+inline constexpr Window window{"Canterly", "And there off!", 1680, 600, 8010, 6060};
+
+inline constexpr Control Status{
+    .name = "Status", .kind = Kind::Label, .place = {1200, 0, 1215, 255}, .text = "Status:"};
+inline constexpr Control Label1{
+    .name = "Label1", .kind = Kind::Label, .place = {240, 360, 615, 255}, .text = "Horse1:"};
+inline constexpr Control Racing{
+    .name = "Racing", .kind = Kind::Label, .place = {1320, 360, 1215, 255}, .text = "Not Racing"};
+inline constexpr Control Label3{
+    .name = "Label3", .kind = Kind::Label, .place = {6360, 240, 855, 255}, .text = "Finish Line:"};
+inline constexpr Control FinishLine{
+    .name = "FinishLine", .kind = Kind::Line, .place = {7200, 600, 0, 4680}};
+inline constexpr Control pHorse1{
+    .name = "pHorse1", .kind = Kind::Picture, .place = {240, 840, 1695, 1935}};
+inline constexpr Control Label2{
+    .name = "Label2", .kind = Kind::Label, .place = {240, 2880, 615, 255}, .text = "Horse2:"};
+inline constexpr Control Text1{.name = "Text1",
+                               .kind = Kind::TextBox,
+                               .place = {2160, 2880, 1455, 285},
+                               .text = "Text1",
+                               .hidden = true};
+inline constexpr Control Text2{.name = "Text2",
+                               .kind = Kind::TextBox,
+                               .place = {3960, 2880, 1695, 285},
+                               .text = "Text2",
+                               .hidden = true};
+inline constexpr Control pHorse2{
+    .name = "pHorse2", .kind = Kind::Picture, .place = {240, 3240, 1695, 1935}};
+inline constexpr Control Label6{
+    .name = "Label6", .kind = Kind::Label, .place = {240, 5280, 975, 255}, .text = "Your bet:"};
+inline constexpr Control Label4{
+    .name = "Label4", .kind = Kind::Label, .place = {240, 5760, 975, 255}};
+inline constexpr Control Line1{.name = "Line1", .kind = Kind::Line, .place = {1320, 5280, 0, 840}};
+inline constexpr Control Label9{
+    .name = "Label9", .kind = Kind::Label, .place = {1440, 5280, 495, 255}, .text = "Odds"};
+inline constexpr Control Odds{.name = "Odds", .kind = Kind::Label, .place = {1440, 5760, 495, 255}};
+inline constexpr Control Line2{.name = "Line2", .kind = Kind::Line, .place = {2040, 5280, 0, 840}};
+inline constexpr Control Label7{.name = "Label7",
+                                .kind = Kind::Label,
+                                .place = {2160, 5280, 1215, 255},
+                                .text = "What happened:"};
+inline constexpr Control Label5{
+    .name = "Label5", .kind = Kind::Label, .place = {2160, 5760, 1335, 255}};
+inline constexpr Control Label8{
+    .name = "Label8", .kind = Kind::Label, .place = {4560, 5280, 1215, 255}, .text = "Your score"};
+inline constexpr Control Money{
+    .name = "Money", .kind = Kind::ReadOnlyTextBox, .place = {4680, 5760, 855, 285}, .text = "100"};
+
+inline constexpr const Control* controls[] = {
+    &Status, &Label1, &Racing, &Label3, &FinishLine, &pHorse1, &Label2, &Text1,  &Text2,  &pHorse2,
+    &Label6, &Label4, &Line1,  &Label9, &Odds,       &Line2,   &Label7, &Label5, &Label8, &Money,
 };
 
-inline constexpr Window betForm{"BetForm", "Betting form", 1845, 1770, 4095, 2055};
+} // namespace race
+
+namespace bet {
+
+inline constexpr Window window{"BetForm", "Betting form", 1845, 1770, 4095, 2055};
+
+inline constexpr Control Label2{
+    .name = "Label2", .kind = Kind::Label, .place = {1200, 840, 1215, 495}, .wraps = true};
+inline constexpr Control Frame1{
+    .name = "Frame1", .kind = Kind::Frame, .place = {0, 0, 4095, 2055}, .text = "Place your bet"};
+inline constexpr Control Label1{.name = "Label1",
+                                .kind = Kind::Label,
+                                .place = {240, 240, 1935, 255},
+                                .text = "What is going to happen?",
+                                .inFrame = true};
+inline constexpr Control Label3{.name = "Label3",
+                                .kind = Kind::Label,
+                                .place = {2520, 240, 1335, 255},
+                                .text = "Odds for the horse",
+                                .inFrame = true};
+inline constexpr Control horse1odd{
+    .name = "horse1odd", .kind = Kind::Label, .place = {2520, 720, 1455, 255}, .inFrame = true};
+inline constexpr Control horse2odd{
+    .name = "horse2odd", .kind = Kind::Label, .place = {2520, 1200, 1455, 255}, .inFrame = true};
+inline constexpr Control Label4{.name = "Label4",
+                                .kind = Kind::Label,
+                                .place = {480, 1680, 1215, 255},
+                                .text = "Place your Bet:",
+                                .inFrame = true};
+inline constexpr Control bet{.name = "bet",
+                             .kind = Kind::TextBox,
+                             .place = {1800, 1680, 735, 285},
+                             .text = "10",
+                             .inFrame = true};
+inline constexpr Control OutOf{.name = "OutOf",
+                               .kind = Kind::Label,
+                               .place = {2640, 1680, 1095, 255},
+                               .text = "Out of 100",
+                               .inFrame = true};
+inline constexpr Control Choose{.name = "Choose",
+                                .kind = Kind::Label,
+                                .place = {3720, 1680, 375, 255},
+                                .text = "0",
+                                .hidden = true,
+                                .inFrame = true};
+inline constexpr Control win1{.name = "win1",
+                              .kind = Kind::CheckBox,
+                              .place = {720, 720, 1455, 255},
+                              .text = "Horse 1 will win"};
+inline constexpr Control win2{.name = "win2",
+                              .kind = Kind::CheckBox,
+                              .place = {720, 1200, 1455, 255},
+                              .text = "Horse 2 will win"};
 
 // In creation order, which is also the stacking order: Label2 lies under the frame, the two
-// check boxes above it.
-inline constexpr Control betFormControls[] = {
-    {"Label2", Kind::Label, 1200, 840, 1215, 495},
-    {"Frame1", Kind::Frame, 0, 0, 4095, 2055, "Place your bet"},
-    {"Label1", Kind::Label, 240, 240, 1935, 255, "What is going to happen?", false, true},
-    {"Label3", Kind::Label, 2520, 240, 1335, 255, "Odds for the horse", false, true},
-    {"horse1odd", Kind::Label, 2520, 720, 1455, 255, "", false, true},
-    {"horse2odd", Kind::Label, 2520, 1200, 1455, 255, "", false, true},
-    {"Label4", Kind::Label, 480, 1680, 1215, 255, "Place your Bet:", false, true},
-    {"bet", Kind::TextBox, 1800, 1680, 735, 285, "10", false, true},
-    {"OutOf", Kind::Label, 2640, 1680, 1095, 255, "Out of 100", false, true},
-    {"Choose", Kind::Label, 3720, 1680, 375, 255, "0", true, true},
-    {"win1", Kind::CheckBox, 720, 720, 1455, 255, "Horse 1 will win"},
-    {"win2", Kind::CheckBox, 720, 1200, 1455, 255, "Horse 2 will win"},
+// check boxes above it. The frame comes before the controls it contains.
+inline constexpr const Control* controls[] = {
+    &Label2, &Frame1, &Label1, &Label3, &horse1odd, &horse2odd,
+    &Label4, &bet,    &OutOf,  &Choose, &win1,      &win2,
 };
 
-inline constexpr Window aboutWindow{"Form1", "Canterly v1.0", 1425, 1800, 5160, 3150};
+} // namespace bet
 
-inline constexpr Control aboutWindowControls[] = {
-    {"Label1", Kind::Label, 120, 120, 4935, 615, "Canterly v1.0", false, false, Font::Title, true},
-    {"Line1", Kind::Line, 0, 840, 5160, 0},
-    {"Label2", Kind::Label, 120, 960, 5175, 495,
-     "This program was made by Orvandel.  I hope you enjoy my program."},
-    {"Label3", Kind::Label, 2640, 1680, 2655, 255, "Send your comments to:"},
-    {"Label4", Kind::Label, 2640, 2040, 2175, 255, "orvandel@example.com"},
-    {"Label5", Kind::Label, 360, 2400, 1575, 615, "Enjoy!", false, false, Font::Title},
-    {"Done", Kind::Button, 3840, 2640, 975, 375, "D&one"},
-};
+namespace about {
+
+inline constexpr Window window{"Form1", "Canterly v1.0", 1425, 1800, 5160, 3150};
+
+inline constexpr Control Label1{.name = "Label1",
+                                .kind = Kind::Label,
+                                .place = {120, 120, 4935, 615},
+                                .text = "Canterly v1.0",
+                                .font = Font::Title,
+                                .centred = true,
+                                .wraps = true};
+inline constexpr Control Line1{.name = "Line1", .kind = Kind::Line, .place = {0, 840, 5160, 0}};
+inline constexpr Control Label2{
+    .name = "Label2",
+    .kind = Kind::Label,
+    .place = {120, 960, 5175, 495},
+    .text = "This program was made by Orvandel.  I hope you enjoy my program.",
+    .wraps = true};
+inline constexpr Control Label3{.name = "Label3",
+                                .kind = Kind::Label,
+                                .place = {2640, 1680, 2655, 255},
+                                .text = "Send your comments to:"};
+inline constexpr Control Label4{.name = "Label4",
+                                .kind = Kind::Label,
+                                .place = {2640, 2040, 2175, 255},
+                                .text = "orvandel@example.com"};
+inline constexpr Control Label5{.name = "Label5",
+                                .kind = Kind::Label,
+                                .place = {360, 2400, 1575, 615},
+                                .text = "Enjoy!",
+                                .font = Font::Title,
+                                .wraps = true};
+inline constexpr Control Done{
+    .name = "Done", .kind = Kind::Button, .place = {3840, 2640, 975, 375}, .text = "D&one"};
+
+inline constexpr const Control* controls[] = {&Label1, &Line1,  &Label2, &Label3,
+                                              &Label4, &Label5, &Done};
+
+} // namespace about
 
 // Texts the game writes into controls, at the widest they usually get, so the scale leaves room.
+// A text is checked in every control of that name, in any window.
 struct GameText
 {
     const char* control;

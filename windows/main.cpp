@@ -1,3 +1,4 @@
+#include "application.h"
 #include "gamewindows.h"
 #include "random.h"
 
@@ -6,8 +7,8 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(
-        false); // the game ends by "Exit" or a main window's close
+    // The game ends by "Exit" or a main window's close control, not when a window hides.
+    QApplication::setQuitOnLastWindowClosed(false);
     canterly::describeApplication();
 
     canterly::ClockSeededRandom random;

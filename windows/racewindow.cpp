@@ -1,18 +1,26 @@
 #include "racewindow.h"
 
-#include "layout.h"
-#include "toolkit.h"
+#include "controls.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QTimer>
+#include <cmath>
 
 namespace canterly {
+namespace {
 
-RaceWindow::RaceWindow(const Twips& twips, QWidget* parent) : QMainWindow(parent), m_twips(twips)
+constexpr double nativeTwipsPerPixel = 15;
+constexpr int pictureWidth = 109; // the horse bitmap at the native scale
+constexpr int pictureHeight = 127;
+
+} // namespace
+
+RaceWindow::RaceWindow(Twips twips, QWidget* parent) : QMainWindow(parent), m_twips(twips)
 {
     auto* file = menuBar()->addMenu(tr("F&ile"));
     file->setObjectName(QStringLiteral("mnuFile"));
@@ -28,35 +36,33 @@ RaceWindow::RaceWindow(const Twips& twips, QWidget* parent) : QMainWindow(parent
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
-    placeWindow(this, client, layout::raceWindow, twips);
-    m_controls = buildControls(client, layout::raceWindowControls, twips);
+    placeWindow(this, client, layout::race::window, m_twips);
+    namespace race = layout::race;
+    const BuiltControls built = buildControls(client, race::controls, m_twips);
+    m_controls = {
+        .Racing = built.get<race::Racing>(),
+        .Odds = built.get<race::Odds>(),
+        .Label4 = built.get<race::Label4>(),
+        .Label5 = built.get<race::Label5>(),
+        .Text1 = built.get<race::Text1>(),
+        .Text2 = built.get<race::Text2>(),
+        .Money = built.get<race::Money>(),
+        .pHorse1 = built.get<race::pHorse1>(),
+        .pHorse2 = built.get<race::pHorse2>(),
+    };
 
     // What a screen reader says for the controls that show no text of their own.
-    horse(1)->setAccessibleName(tr("Horse 1"));
-    horse(2)->setAccessibleName(tr("Horse 2"));
-    textBox("Money")->setAccessibleName(label("Label8")->text());
-    label("Label8")->setBuddy(textBox("Money"));
+    m_controls.pHorse1->setAccessibleName(tr("Horse 1"));
+    m_controls.pHorse2->setAccessibleName(tr("Horse 2"));
+    QLabel* scoreCaption = built.get<race::Label8>();
+    m_controls.Money->setAccessibleName(scoreCaption->text());
+    scoreCaption->setBuddy(m_controls.Money);
 
-    setTabOrder(textBox("Money"), horse(1));
-    setTabOrder(horse(1), horse(2));
-    textBox("Money")->installEventFilter(this);
+    setTabOrder(m_controls.Money, m_controls.pHorse1);
+    setTabOrder(m_controls.pHorse1, m_controls.pHorse2);
+    m_controls.Money->installEventFilter(this);
 
     m_timer = startPreciseTimer(this, "Timer1", 100);
-}
-
-QLabel* RaceWindow::label(const char* name) const
-{
-    return qobject_cast<QLabel*>(m_controls.value(QString::fromUtf8(name)));
-}
-
-QLineEdit* RaceWindow::textBox(const char* name) const
-{
-    return qobject_cast<QLineEdit*>(m_controls.value(QString::fromUtf8(name)));
-}
-
-QLabel* RaceWindow::horse(int number) const
-{
-    return label(number == 1 ? "pHorse1" : "pHorse2");
 }
 
 bool RaceWindow::eventFilter(QObject* watched, QEvent* event)
@@ -73,18 +79,26 @@ bool RaceWindow::eventFilter(QObject* watched, QEvent* event)
 void RaceWindow::showEvent(QShowEvent* event)
 {
     // Drawn when first needed: the window starts hidden, and the betting window comes first.
-    if (horse(1)->pixmap().isNull()) {
+    if (m_controls.pHorse1->pixmap().isNull()) {
         const QPixmap picture = horsePicture(m_twips, devicePixelRatioF());
-        for (int number : {1, 2})
-            horse(number)->setPixmap(picture);
+        m_controls.pHorse1->setPixmap(picture);
+        m_controls.pHorse2->setPixmap(picture);
     }
     QMainWindow::showEvent(event);
 }
 
-void RaceWindow::closeEvent(QCloseEvent* event)
+QPixmap horsePicture(const Twips& twips, qreal devicePixelRatio)
 {
-    event->ignore(); // GameWindows ends the program
-    Q_EMIT closeRequested();
+    const double scale = nativeTwipsPerPixel / twips.twipsPerPixel() * devicePixelRatio;
+    QPixmap pixmap(QSize(static_cast<int>(std::lround(pictureWidth * scale)),
+                         static_cast<int>(std::lround(pictureHeight * scale))));
+    pixmap.fill(QColor(247, 239, 239));
+    QSvgRenderer renderer(QStringLiteral(":/resources/horse.svg"));
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
 }
 
 } // namespace canterly

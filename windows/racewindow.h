@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QHash>
+#include "twips.h"
+
 #include <QMainWindow>
+#include <QPixmap>
 
 class QAction;
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QTimer;
 
 namespace canterly {
-
-class Twips;
 
 // The race window: two lanes with a horse each, the finish line, the bet, odds, result and
 // score, and the menu. Its timer and its events are connected by GameWindows.
@@ -20,11 +19,27 @@ class RaceWindow final : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit RaceWindow(const Twips& twips, QWidget* parent = nullptr);
+    // The controls that the game shows its values in, by their names in the layout.
+    struct Controls
+    {
+        QLabel* Racing;
+        QLabel* Odds;
+        QLabel* Label4;
+        QLabel* Label5;
+        QLineEdit* Text1;
+        QLineEdit* Text2;
+        QLineEdit* Money;
+        QLabel* pHorse1;
+        QLabel* pHorse2;
+    };
 
-    QLabel* label(const char* name) const;
-    QLineEdit* textBox(const char* name) const;
-    QLabel* horse(int number) const;
+    explicit RaceWindow(Twips twips, QWidget* parent = nullptr);
+
+    const Controls& controls() const { return m_controls; }
+    QLabel* horse(int number) const
+    {
+        return number == 1 ? m_controls.pHorse1 : m_controls.pHorse2;
+    }
     QAction* exitAction() const { return m_exit; }
     QAction* playAgainAction() const { return m_playAgain; }
     QAction* aboutAction() const { return m_about; }
@@ -33,20 +48,21 @@ public:
 
 Q_SIGNALS:
     void scoreClicked();
-    void closeRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
-    const Twips& m_twips;
-    QHash<QString, QWidget*> m_controls;
+    Twips m_twips;
+    Controls m_controls{};
     QAction* m_exit = nullptr;
     QAction* m_playAgain = nullptr;
     QAction* m_about = nullptr;
     QTimer* m_timer = nullptr;
 };
+
+// The horse picture at the program's scale, for the given device pixel ratio.
+QPixmap horsePicture(const Twips& twips, qreal devicePixelRatio);
 
 } // namespace canterly

@@ -2,9 +2,8 @@
 #include "numbertext.h"
 #include "scriptedrandom.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 
@@ -149,25 +148,43 @@ TEST_P(RaceOutcomes, settlementShowsTheVerdictAndThenChangesTheScore)
 INSTANTIATE_TEST_SUITE_P(
     Races, RaceOutcomes,
     ::testing::Values(
-        RaceCase{"wonOnHorse1", 8, 3, 1, 5, 2, "100", "10", "Horse 1 won!  You won the bet!", "103.75"},
-        RaceCase{"wonOnHorse2IsRounded", 8, 3, 2, 1, 3, "100", "10", "Horse 2 won!  You won the bet!", "126.67"},
+        RaceCase{"wonOnHorse1", 8, 3, 1, 5, 2, "100", "10", "Horse 1 won!  You won the bet!",
+                 "103.75"},
+        RaceCase{"wonOnHorse2IsRounded", 8, 3, 2, 1, 3, "100", "10",
+                 "Horse 2 won!  You won the bet!", "126.67"},
         RaceCase{"lost", 8, 3, 1, 1, 3, "100", "10", "Horse 2 won!  You lost the bet!", "90"},
-        RaceCase{"lostNegativeStakeRaises", 8, 3, 1, 1, 3, "100", "-10", "Horse 2 won!  You lost the bet!", "110"},
-        RaceCase{"wonNegativeStakeLowers", 8, 3, 1, 5, 2, "100", "-10", "Horse 1 won!  You won the bet!", "96.25"},
-        RaceCase{"wonOnOdds2Against10AddsFiveTimes", 2, 10, 1, 2, 1, "100", "10", "Horse 1 won!  You won the bet!", "150"},
-        RaceCase{"wonOnOdds10Against2AddsAFifth", 10, 2, 1, 9, 2, "100", "10", "Horse 1 won!  You won the bet!", "102"},
-        RaceCase{"stakeEqualToScoreLost", 5, 5, 2, 4, 1, "5", "5", "Horse 1 won!  You lost the bet!", "0"},
-        RaceCase{"junkAfterNumberStakeWins12", 8, 3, 1, 5, 2, "100", "12abc", "Horse 1 won!  You won the bet!", "104.5"},
-        RaceCase{"junkAfterNumberStakeLoses12", 8, 3, 1, 1, 3, "100", "12abc", "Horse 2 won!  You lost the bet!", "88"},
-        RaceCase{"letterStakeIsZero", 8, 3, 1, 1, 3, "100", "abc", "Horse 2 won!  You lost the bet!", "100"},
-        RaceCase{"emptyStakeIsZero", 8, 3, 2, 1, 3, "100", "", "Horse 2 won!  You won the bet!", "100"},
-        RaceCase{"nanStakeIsZero", 8, 3, 2, 1, 3, "100", "nan", "Horse 2 won!  You won the bet!", "100"},
-        RaceCase{"scoreBeyond32BitCentsStillRounds", 3, 2, 1, 3, 1, "21474836", "0.7125", "Horse 1 won!  You won the bet!", "21474836.48"},
-        RaceCase{"infiniteWinLeavesScore", 2, 10, 1, 2, 1, "1.5e308", "1e308", "Horse 1 won!  You won the bet!", "1.5e+308"},
-        RaceCase{"infiniteLossLeavesScore", 8, 3, 1, 1, 3, "1.7e308", "-1.7e308", "Horse 2 won!  You lost the bet!", "1.7e+308"},
-        RaceCase{"hugeNegativeStakeLostLeavesScore", 8, 3, 1, 1, 3, "100", "-1e309", "Horse 2 won!  You lost the bet!", "100"},
-        RaceCase{"hugeNegativeStakeWonAtLongOddsLeavesScore", 8, 3, 2, 1, 3, "100", "-1e309", "Horse 2 won!  You won the bet!", "100"},
-        RaceCase{"hugeNegativeStakeWonAtShortOddsIsFinite", 8, 3, 1, 5, 2, "100", "-1e309", "Horse 1 won!  You won the bet!", "-6.74134925573368e+307"}),
+        RaceCase{"lostNegativeStakeRaises", 8, 3, 1, 1, 3, "100", "-10",
+                 "Horse 2 won!  You lost the bet!", "110"},
+        RaceCase{"wonNegativeStakeLowers", 8, 3, 1, 5, 2, "100", "-10",
+                 "Horse 1 won!  You won the bet!", "96.25"},
+        RaceCase{"wonOnOdds2Against10AddsFiveTimes", 2, 10, 1, 2, 1, "100", "10",
+                 "Horse 1 won!  You won the bet!", "150"},
+        RaceCase{"wonOnOdds10Against2AddsAFifth", 10, 2, 1, 9, 2, "100", "10",
+                 "Horse 1 won!  You won the bet!", "102"},
+        RaceCase{"stakeEqualToScoreLost", 5, 5, 2, 4, 1, "5", "5",
+                 "Horse 1 won!  You lost the bet!", "0"},
+        RaceCase{"junkAfterNumberStakeWins12", 8, 3, 1, 5, 2, "100", "12abc",
+                 "Horse 1 won!  You won the bet!", "104.5"},
+        RaceCase{"junkAfterNumberStakeLoses12", 8, 3, 1, 1, 3, "100", "12abc",
+                 "Horse 2 won!  You lost the bet!", "88"},
+        RaceCase{"letterStakeIsZero", 8, 3, 1, 1, 3, "100", "abc",
+                 "Horse 2 won!  You lost the bet!", "100"},
+        RaceCase{"emptyStakeIsZero", 8, 3, 2, 1, 3, "100", "", "Horse 2 won!  You won the bet!",
+                 "100"},
+        RaceCase{"nanStakeIsZero", 8, 3, 2, 1, 3, "100", "nan", "Horse 2 won!  You won the bet!",
+                 "100"},
+        RaceCase{"scoreBeyond32BitCentsStillRounds", 3, 2, 1, 3, 1, "21474836", "0.7125",
+                 "Horse 1 won!  You won the bet!", "21474836.48"},
+        RaceCase{"infiniteWinLeavesScore", 2, 10, 1, 2, 1, "1.5e308", "1e308",
+                 "Horse 1 won!  You won the bet!", "1.5e+308"},
+        RaceCase{"infiniteLossLeavesScore", 8, 3, 1, 1, 3, "1.7e308", "-1.7e308",
+                 "Horse 2 won!  You lost the bet!", "1.7e+308"},
+        RaceCase{"hugeNegativeStakeLostLeavesScore", 8, 3, 1, 1, 3, "100", "-1e309",
+                 "Horse 2 won!  You lost the bet!", "100"},
+        RaceCase{"hugeNegativeStakeWonAtLongOddsLeavesScore", 8, 3, 2, 1, 3, "100", "-1e309",
+                 "Horse 2 won!  You won the bet!", "100"},
+        RaceCase{"hugeNegativeStakeWonAtShortOddsIsFinite", 8, 3, 1, 5, 2, "100", "-1e309",
+                 "Horse 1 won!  You won the bet!", "-6.74134925573368e+307"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct TickCountCase
@@ -199,15 +216,12 @@ TEST_P(MovingTicks, aRaceMovesUntilTheFasterHorseReachesTheThresholdAndSettlesNe
     EXPECT_EQ(std::fmod(state().pHorse2 - 240, 30.0f), 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLargerSpeed, MovingTicks,
-                         ::testing::Values(TickCountCase{2, 1}, TickCountCase{3, 1},
-                                           TickCountCase{4, 3}, TickCountCase{5, 2},
-                                           TickCountCase{6, 1}, TickCountCase{7, 6},
-                                           TickCountCase{8, 1}, TickCountCase{9, 8},
-                                           TickCountCase{10, 1}),
-                         [](const auto& testCase) {
-                             return "faster" + std::to_string(testCase.param.faster);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryLargerSpeed, MovingTicks,
+    ::testing::Values(TickCountCase{2, 1}, TickCountCase{3, 1}, TickCountCase{4, 3},
+                      TickCountCase{5, 2}, TickCountCase{6, 1}, TickCountCase{7, 6},
+                      TickCountCase{8, 1}, TickCountCase{9, 8}, TickCountCase{10, 1}),
+    [](const auto& testCase) { return "faster" + std::to_string(testCase.param.faster); });
 
 TEST_F(GameRules, theRaceLengthsMatchTheirTicks)
 {
@@ -271,12 +285,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BetCase{"100", "1e308", false}, BetCase{"100", "1e309", false},
                       BetCase{"100", "1e999", false}, BetCase{"1e308", "1e309", false},
                       BetCase{"100", "-1e309", true}, BetCase{"-1e308", "-1e309", true},
-                      BetCase{"100", "99999999999999999999999999999999999999999999999999999999"
-                                     "99999999999999999999999999999999999999999999999999999999"
-                                     "99999999999999999999999999999999999999999999999999999999"
-                                     "99999999999999999999999999999999999999999999999999999999"
-                                     "99999999999999999999999999999999999999999999999999999999"
-                                     "99999999999999999999999999999999999999999999999999999999",
+                      BetCase{"100",
+                              "99999999999999999999999999999999999999999999999999999999"
+                              "99999999999999999999999999999999999999999999999999999999"
+                              "99999999999999999999999999999999999999999999999999999999"
+                              "99999999999999999999999999999999999999999999999999999999"
+                              "99999999999999999999999999999999999999999999999999999999"
+                              "99999999999999999999999999999999999999999999999999999999",
                               false}));
 
 TEST_F(GameRules, aRefusedBetLeavesTheOtherBoxAlone)
@@ -334,23 +349,23 @@ TEST_P(LateInput, afterAnAcceptedBetChangesNothingAndTheBetIsSettledAsPlaced)
 
 INSTANTIATE_TEST_SUITE_P(
     Races, LateInput,
-    ::testing::Values(
-        LateInputCase{"theSameBoxClickedAgain", [](Game& g) { g.placeBet(1, false); }},
-        LateInputCase{"theOtherBoxClicked", [](Game& g) { g.placeBet(2, true); }},
-        LateInputCase{"bothBoxesClickedBackAndForth",
-                      [](Game& g) {
-                          g.placeBet(2, true);
-                          g.placeBet(1, false);
-                          g.placeBet(2, false);
-                          g.placeBet(1, true);
-                      }},
-        LateInputCase{"aLargerStakeTyped", [](Game& g) { g.setStake("5000"); }},
-        LateInputCase{"theStakeCleared", [](Game& g) { g.setStake(""); }},
-        LateInputCase{"aStakeTypedThenTheOtherBox",
-                      [](Game& g) {
-                          g.setStake("-5000");
-                          g.placeBet(2, true);
-                      }}),
+    ::testing::Values(LateInputCase{"theSameBoxClickedAgain",
+                                    [](Game& g) { g.placeBet(1, false); }},
+                      LateInputCase{"theOtherBoxClicked", [](Game& g) { g.placeBet(2, true); }},
+                      LateInputCase{"bothBoxesClickedBackAndForth",
+                                    [](Game& g) {
+                                        g.placeBet(2, true);
+                                        g.placeBet(1, false);
+                                        g.placeBet(2, false);
+                                        g.placeBet(1, true);
+                                    }},
+                      LateInputCase{"aLargerStakeTyped", [](Game& g) { g.setStake("5000"); }},
+                      LateInputCase{"theStakeCleared", [](Game& g) { g.setStake(""); }},
+                      LateInputCase{"aStakeTypedThenTheOtherBox",
+                                    [](Game& g) {
+                                        g.setStake("-5000");
+                                        g.placeBet(2, true);
+                                    }}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(GameRules, theStakeAndTheBoxesTakeInputAgainAfterPlayAgain)
@@ -417,12 +432,11 @@ TEST_P(ScorePenalty, costsTenPointsAfterItsMessage)
     EXPECT_EQ(watched.state().Money, GetParam().after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scores, ScorePenalty,
-                         ::testing::Values(PenaltyCase{"100", "90"}, PenaltyCase{"5", "-5"},
-                                           PenaltyCase{"103.75", "93.75"},
-                                           PenaltyCase{"0.001", "-9.999"},
-                                           PenaltyCase{"-1.79769313486231e+308",
-                                                       "-1.79769313486231e+308"}));
+INSTANTIATE_TEST_SUITE_P(
+    Scores, ScorePenalty,
+    ::testing::Values(PenaltyCase{"100", "90"}, PenaltyCase{"5", "-5"},
+                      PenaltyCase{"103.75", "93.75"}, PenaltyCase{"0.001", "-9.999"},
+                      PenaltyCase{"-1.79769313486231e+308", "-1.79769313486231e+308"}));
 
 TEST_F(GameRules, aPenaltyDuringARaceChangesTheScoreTheSettlementReads)
 {
@@ -456,7 +470,8 @@ TEST_F(GameRules, playAgainResetsTheRaceAndLeavesTheRest)
     ASSERT_EQ(state().Text2, "2");
 
     game().playAgain();
-    EXPECT_EQ(state(), expected) << "Text2, Choose, Odds, Label4, Label5, Money, bet and the odds stay";
+    EXPECT_EQ(state(), expected)
+        << "Text2, Choose, Odds, Label4, Label5, Money, bet and the odds stay";
 
     random.addOdds(2, 9);
     game().drawOdds();

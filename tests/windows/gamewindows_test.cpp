@@ -7,17 +7,16 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
 #include <memory>
 
 using namespace canterly;
@@ -36,8 +35,11 @@ private:
     RaceWindow& race() { return windows->raceWindow(); }
     BetForm& bet() { return windows->betForm(); }
     const GameState& state() { return windows->game().state(); }
-    QString raceLabel(const char* name) { return race().label(name)->text(); }
-    QString score() { return race().textBox("Money")->text(); }
+    QString raceLabel(QLabel* RaceWindow::Controls::*label)
+    {
+        return (race().controls().*label)->text();
+    }
+    QString score() { return race().controls().Money->text(); }
 
     void clickHorse(int horse)
     {
@@ -49,7 +51,8 @@ private:
     static QWidget* nextTabStop(QWidget* widget)
     {
         QWidget* next = widget->nextInFocusChain();
-        while (next != widget && !((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(widget->window())))
+        while (next != widget &&
+               !((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(widget->window())))
             next = next->nextInFocusChain();
         return next;
     }
@@ -91,30 +94,31 @@ private Q_SLOTS:
 
     void theOddsFillInAtTheBettingWindowsFirstTick()
     {
-        QCOMPARE(bet().label("horse1odd")->text(), QString());
-        QCOMPARE(bet().label("OutOf")->text(), QStringLiteral("Out of 100"));
-        QTRY_COMPARE(bet().label("horse1odd")->text(), QStringLiteral("10"));
-        QCOMPARE(bet().label("horse2odd")->text(), QStringLiteral("3"));
-        QCOMPARE(bet().label("Choose")->text(), QStringLiteral("1"));
-        QVERIFY(bet().label("Choose")->isHidden());
+        QCOMPARE(bet().controls().horse1odd->text(), QString());
+        QCOMPARE(bet().controls().OutOf->text(), QStringLiteral("Out of 100"));
+        QTRY_COMPARE(bet().controls().horse1odd->text(), QStringLiteral("10"));
+        QCOMPARE(bet().controls().horse2odd->text(), QStringLiteral("3"));
+        QCOMPARE(bet().controls().Choose->text(), QStringLiteral("1"));
+        QVERIFY(bet().controls().Choose->isHidden());
     }
 
     void aRaceRunsOnTheRealTimerFromTheClickToTheSettlement()
     {
-        QTRY_COMPARE(bet().label("horse1odd")->text(), QStringLiteral("10"));
+        QTRY_COMPARE(bet().controls().horse1odd->text(), QStringLiteral("10"));
         random->addSpeeds(10, 10, 2, 3); // 18 moving ticks, settled on the 19th
 
         QTest::qWait(50); // the bet falls in the middle of a running interval
         clickHorse(1);
-        QVERIFY2(race().timer()->remainingTime() > 80, "the race's first tick is a full interval away");
+        QVERIFY2(race().timer()->remainingTime() > 80,
+                 "the race's first tick is a full interval away");
         QVERIFY(bet().horseBox(1)->isChecked());
         QVERIFY(race().isVisible());
         QVERIFY(!bet().isVisible());
-        QCOMPARE(raceLabel("Racing"), QStringLiteral("Racing"));
+        QCOMPARE(raceLabel(&RaceWindow::Controls::Racing), QStringLiteral("Racing"));
 
         QTRY_VERIFY(!race().playAgainAction()->isEnabled());
-        QCOMPARE(raceLabel("Odds"), QStringLiteral("10:3"));
-        QCOMPARE(raceLabel("Label4"), QStringLiteral("Horse 1"));
+        QCOMPARE(raceLabel(&RaceWindow::Controls::Odds), QStringLiteral("10:3"));
+        QCOMPARE(raceLabel(&RaceWindow::Controls::Label4), QStringLiteral("Horse 1"));
         QTRY_VERIFY(race().horse(1)->x() > race().horse(2)->x());
 
         QTRY_COMPARE_WITH_TIMEOUT(boxes->seen().size(), 1, 5000);
@@ -127,11 +131,11 @@ private Q_SLOTS:
         QCOMPARE(box.format, Qt::PlainText);
 
         QTRY_COMPARE(score(), QStringLiteral("103"));
-        QCOMPARE(raceLabel("Racing"), QStringLiteral("Not Racing"));
-        QCOMPARE(raceLabel("Label5"), QStringLiteral("Horse 1"));
-        QCOMPARE(bet().label("Choose")->text(), QStringLiteral("0"));
+        QCOMPARE(raceLabel(&RaceWindow::Controls::Racing), QStringLiteral("Not Racing"));
+        QCOMPARE(raceLabel(&RaceWindow::Controls::Label5), QStringLiteral("Horse 1"));
+        QCOMPARE(bet().controls().Choose->text(), QStringLiteral("0"));
         QTRY_VERIFY(race().playAgainAction()->isEnabled());
-        QCOMPARE(race().textBox("Text1")->text(), QStringLiteral("10"));
+        QCOMPARE(race().controls().Text1->text(), QStringLiteral("10"));
         QTest::qWait(300);
         QCOMPARE(boxes->seen().size(), 1);
     }
@@ -147,23 +151,23 @@ private Q_SLOTS:
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("Horse 2 won!  You won the bet!")});
         QCOMPARE(score(), QStringLiteral("133.33"));
         windows->raceTimerTick();
-        const QPoint horse2AtStart(race().twips().rect(240, 3240, 1695, 1935).topLeft());
+        const QPoint horse2AtStart(race().twips().rect({240, 3240, 1695, 1935}).topLeft());
         QVERIFY(race().horse(2)->pos() != horse2AtStart);
 
         race().playAgainAction()->trigger();
         QVERIFY(!bet().horseBox(1)->isChecked());
         QVERIFY(!bet().horseBox(2)->isChecked());
         QCOMPARE(race().horse(2)->pos(), horse2AtStart);
-        QCOMPARE(race().textBox("Text1")->text(), QStringLiteral("0"));
-        QCOMPARE(race().textBox("Text2")->text(), QStringLiteral("3"));
+        QCOMPARE(race().controls().Text1->text(), QStringLiteral("0"));
+        QCOMPARE(race().controls().Text2->text(), QStringLiteral("3"));
         QVERIFY(!race().isVisible());
         QVERIFY(bet().isVisible());
 
         random->addOdds(4, 7);
         windows->betTimerTick();
-        QCOMPARE(bet().label("horse1odd")->text(), QStringLiteral("4"));
-        QCOMPARE(bet().label("horse2odd")->text(), QStringLiteral("7"));
-        QCOMPARE(bet().label("OutOf")->text(), QStringLiteral("Out of 133.33"));
+        QCOMPARE(bet().controls().horse1odd->text(), QStringLiteral("4"));
+        QCOMPARE(bet().controls().horse2odd->text(), QStringLiteral("7"));
+        QCOMPARE(bet().controls().OutOf->text(), QStringLiteral("Out of 133.33"));
     }
 
     void clickingTheScoreBoxCostsTenPoints()
@@ -171,7 +175,7 @@ private Q_SLOTS:
         stopTimers();
         windows->betTimerTick();
         clickHorse(1);
-        QLineEdit* money = race().textBox("Money");
+        QLineEdit* money = race().controls().Money;
         QVERIFY(money->isReadOnly());
         QTest::mouseClick(money, Qt::LeftButton);
         QCOMPARE(boxes->texts(),
@@ -185,7 +189,7 @@ private Q_SLOTS:
         stopTimers();
         windows->betTimerTick();
         QVERIFY(!race().isVisible());
-        QTest::mouseClick(race().textBox("Money"), Qt::LeftButton);
+        QTest::mouseClick(race().controls().Money, Qt::LeftButton);
         race().playAgainAction()->trigger();
         QCOMPARE(boxes->texts(), QStringList());
         QCOMPARE(score(), QStringLiteral("100"));
@@ -198,7 +202,7 @@ private Q_SLOTS:
     {
         stopTimers();
         windows->betTimerTick();
-        QLineEdit* stake = bet().stakeBox();
+        QLineEdit* stake = bet().controls().bet;
         stake->selectAll();
         QTest::keyClicks(stake, QStringLiteral("100.5"));
         QCOMPARE(state().bet, "100.5");
@@ -230,11 +234,11 @@ private Q_SLOTS:
         QFETCH(QString, scoreAfter);
         stopTimers();
         windows->betTimerTick();
-        bet().stakeBox()->selectAll();
-        QTest::keyClick(bet().stakeBox(), Qt::Key_Backspace);
+        bet().controls().bet->selectAll();
+        QTest::keyClick(bet().controls().bet, Qt::Key_Backspace);
         // One key event carrying the whole text, as an input method would deliver it.
         if (!stake.isEmpty())
-            QTest::sendKeyEvent(QTest::Click, bet().stakeBox(), Qt::Key_unknown, stake, {});
+            QTest::sendKeyEvent(QTest::Click, bet().controls().bet, Qt::Key_unknown, stake, {});
         QCOMPARE(QString::fromStdString(state().bet), stake);
         clickHorse(1);
         random->addSpeeds(10, 10, 1, 3);
@@ -250,20 +254,20 @@ private Q_SLOTS:
         windows->betTimerTick();
         // Beyond any number a double holds: more than the score.
         const QString hugeStake = QStringLiteral("1") + QString(100000, QLatin1Char('0'));
-        bet().stakeBox()->selectAll();
-        QTest::sendKeyEvent(QTest::Click, bet().stakeBox(), Qt::Key_unknown, hugeStake, {});
-        QCOMPARE(bet().stakeBox()->text().size(), hugeStake.size());
+        bet().controls().bet->selectAll();
+        QTest::sendKeyEvent(QTest::Click, bet().controls().bet, Qt::Key_unknown, hugeStake, {});
+        QCOMPARE(bet().controls().bet->text().size(), hugeStake.size());
         clickHorse(1);
         QCOMPARE(boxes->texts(),
                  QStringList{QStringLiteral("You do not have enough money to bet that!")});
         QVERIFY(!race().isVisible());
 
         // Below any number a double holds: 0, which the score covers.
-        const QString tinyStake = QStringLiteral("0.") + QString(100000, QLatin1Char('0')) +
-                                  QStringLiteral("1");
-        bet().stakeBox()->selectAll();
-        QTest::sendKeyEvent(QTest::Click, bet().stakeBox(), Qt::Key_unknown, tinyStake, {});
-        QCOMPARE(bet().stakeBox()->text().size(), tinyStake.size());
+        const QString tinyStake =
+            QStringLiteral("0.") + QString(100000, QLatin1Char('0')) + QStringLiteral("1");
+        bet().controls().bet->selectAll();
+        QTest::sendKeyEvent(QTest::Click, bet().controls().bet, Qt::Key_unknown, tinyStake, {});
+        QCOMPARE(bet().controls().bet->text().size(), tinyStake.size());
         clickHorse(1);
         QVERIFY(race().isVisible());
     }
@@ -276,11 +280,9 @@ private Q_SLOTS:
         QTest::newRow("two clicks") << QStringLiteral("click click");
         QTest::newRow("a double click") << QStringLiteral("click doubleclick");
         QTest::newRow("space twice") << QStringLiteral("space space");
-        QTest::newRow("space, then the other box")
-            << QStringLiteral("space otherspace");
+        QTest::newRow("space, then the other box") << QStringLiteral("space otherspace");
         QTest::newRow("space, then a new stake typed") << QStringLiteral("space stake5000");
-        QTest::newRow("click, then the other box clicked")
-            << QStringLiteral("click otherclick");
+        QTest::newRow("click, then the other box clicked") << QStringLiteral("click otherclick");
     }
 
     void inputQueuedBehindTheBetNeverChangesIt()
@@ -293,10 +295,10 @@ private Q_SLOTS:
         const auto postMouse = [](QWidget* widget, QEvent::Type type) {
             const QPointF inside(8, widget->height() / 2);
             QCoreApplication::postEvent(
-                widget, new QMouseEvent(type, inside, widget->mapToGlobal(inside), Qt::LeftButton,
-                                        type == QEvent::MouseButtonRelease ? Qt::NoButton
-                                                                           : Qt::LeftButton,
-                                        Qt::NoModifier));
+                widget,
+                new QMouseEvent(type, inside, widget->mapToGlobal(inside), Qt::LeftButton,
+                                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                                Qt::NoModifier));
         };
         const auto postKey = [](QWidget* widget, int key, const QString& text,
                                 Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -317,7 +319,7 @@ private Q_SLOTS:
                 postKey(input == QLatin1String("space") ? box : other, Qt::Key_Space,
                         QStringLiteral(" "));
             } else if (input == QLatin1String("stake5000")) {
-                QLineEdit* stake = bet().stakeBox();
+                QLineEdit* stake = bet().controls().bet;
                 postKey(stake, Qt::Key_A, QStringLiteral("a"), Qt::ControlModifier);
                 for (const QChar digit : QStringLiteral("5000"))
                     postKey(stake, digit.unicode(), QString(digit));
@@ -330,21 +332,21 @@ private Q_SLOTS:
         QVERIFY(!bet().isVisible());
         QVERIFY2(box->isChecked(), "the box of the horse bet on stays ticked");
         QVERIFY2(!other->isChecked(), "the other box stays unticked");
-        QCOMPARE(bet().stakeBox()->text(), QStringLiteral("10"));
+        QCOMPARE(bet().controls().bet->text(), QStringLiteral("10"));
         QCOMPARE(state().bet, "10");
 
         random->addSpeeds(10, 10, 1, 3);
         for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick)
             windows->raceTimerTick();
-        QCOMPARE(raceLabel("Label4"), QStringLiteral("Horse 1"));
-        QCOMPARE(raceLabel("Odds"), QStringLiteral("10:3"));
+        QCOMPARE(raceLabel(&RaceWindow::Controls::Label4), QStringLiteral("Horse 1"));
+        QCOMPARE(raceLabel(&RaceWindow::Controls::Odds), QStringLiteral("10:3"));
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("Horse 1 won!  You won the bet!")});
         QCOMPARE(score(), QStringLiteral("103"));
     }
 
     void ticksWhileTheMessageIsOpenDoNotSettleAgain()
     {
-        QTRY_COMPARE(bet().label("horse1odd")->text(), QStringLiteral("10"));
+        QTRY_COMPARE(bet().controls().horse1odd->text(), QStringLiteral("10"));
         random->addSpeeds(10, 10, 2, 3);
         boxes->whileOpen = [] { QTest::qWait(350); }; // the real timer keeps ticking
         clickHorse(1);
@@ -431,12 +433,12 @@ private Q_SLOTS:
     void keyboardFocusMovesInTheWindowsOrder()
     {
         QCOMPARE(nextTabStop(bet().horseBox(1)), bet().horseBox(2));
-        QCOMPARE(nextTabStop(bet().horseBox(2)), bet().stakeBox());
-        QCOMPARE(nextTabStop(bet().stakeBox()), bet().horseBox(1));
+        QCOMPARE(nextTabStop(bet().horseBox(2)), bet().controls().bet);
+        QCOMPARE(nextTabStop(bet().controls().bet), bet().horseBox(1));
         QCOMPARE(bet().focusWidget(), bet().horseBox(1));
-        QCOMPARE(nextTabStop(race().textBox("Money")), race().horse(1));
+        QCOMPARE(nextTabStop(race().controls().Money), race().horse(1));
         QCOMPARE(nextTabStop(race().horse(1)), race().horse(2));
-        QCOMPARE(nextTabStop(race().horse(2)), race().textBox("Money"));
+        QCOMPARE(nextTabStop(race().horse(2)), race().controls().Money);
     }
 
     void aTickInWhichNothingChangedWritesNoControl()
@@ -444,7 +446,7 @@ private Q_SLOTS:
         stopTimers();
         windows->betTimerTick();
         windows->raceTimerTick();
-        QLabel* odds = race().label("Odds");
+        QLabel* odds = race().controls().Odds;
         const QString drawn = odds->text();
         odds->setText(QStringLiteral("changed behind the binding's back"));
         for (int i = 0; i < 50; ++i) {

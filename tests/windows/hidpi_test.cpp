@@ -3,11 +3,12 @@
 // once more with QT_SCALE_FACTOR=1 and --print-layout, which prints the layout and exits.
 
 #include "aboutwindow.h"
+#include "application.h"
 #include "betform.h"
 #include "gamewindows.h"
 #include "racewindow.h"
 #include "scriptedrandom.h"
-#include "toolkit.h"
+#include "twips.h"
 
 #include <QAction>
 #include <QApplication>

@@ -151,7 +151,7 @@ private Q_SLOTS:
         for (const auto& expected : expectedControls) {
             QWidget* widget = control(expected.window, expected.control);
             QVERIFY2(widget, expected.control);
-            const QRect wanted = twips.rect(expected.left, expected.top, expected.width, expected.height);
+            const QRect wanted = twips.rect({expected.left, expected.top, expected.width, expected.height});
             const QRect actual(widget->mapTo(client(expected.window), QPoint(0, 0)), widget->size());
             const auto context = QByteArray(expected.window) + "/" + expected.control;
             QCOMPARE(actual.topLeft(), wanted.topLeft());

@@ -76,17 +76,17 @@ private Q_SLOTS:
                 objectsAfterWarmUp = qtObjects();
             }
             windows.betTimerTick();
-            bet.stakeBox()->selectAll();
-            QTest::keyClick(bet.stakeBox(), Qt::Key_Backspace);
+            bet.controls().bet->selectAll();
+            QTest::keyClick(bet.controls().bet, Qt::Key_Backspace);
             const QString stake = stakes[chooser() % std::size(stakes)];
             if (!stake.isEmpty())
-                QTest::sendKeyEvent(QTest::Click, bet.stakeBox(), Qt::Key_unknown, stake, {});
+                QTest::sendKeyEvent(QTest::Click, bet.controls().bet, Qt::Key_unknown, stake, {});
             while (bet.isVisible()) {
                 bet.horseBox(1 + static_cast<int>(chooser() % 2))->click();
                 if (bet.isVisible()) { // refused: a stake equal to the score always passes
-                    bet.stakeBox()->selectAll();
-                    QTest::keyClick(bet.stakeBox(), Qt::Key_Backspace);
-                    QTest::sendKeyEvent(QTest::Click, bet.stakeBox(), Qt::Key_unknown,
+                    bet.controls().bet->selectAll();
+                    QTest::keyClick(bet.controls().bet, Qt::Key_Backspace);
+                    QTest::sendKeyEvent(QTest::Click, bet.controls().bet, Qt::Key_unknown,
                                         QString::fromStdString(state.Money), {});
                     QCOMPARE(state.bet, state.Money);
                 }
@@ -107,7 +107,7 @@ private Q_SLOTS:
             QCOMPARE(settlements, 1);
             boxes.clear(); // the record of what was seen is the test's, not the program's
             QVERIFY(readStrict(state.Money).has_value());
-            QCOMPARE(race.textBox("Money")->text(), QString::fromStdString(state.Money));
+            QCOMPARE(race.controls().Money->text(), QString::fromStdString(state.Money));
 
             windows.raceTimerTick();
             QVERIFY(race.playAgainAction()->isEnabled());

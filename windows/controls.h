@@ -1,0 +1,90 @@
+#pragma once
+
+#include "layout.h"
+#include "twips.h"
+
+#include <QFont>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QObject;
+class QPushButton;
+class QTimer;
+class QWidget;
+
+namespace canterly {
+
+// The widget class that shows a control of each kind.
+template <layout::Kind> struct WidgetOf;
+template <> struct WidgetOf<layout::Kind::Label>
+{
+    using type = QLabel;
+};
+template <> struct WidgetOf<layout::Kind::TextBox>
+{
+    using type = QLineEdit;
+};
+template <> struct WidgetOf<layout::Kind::ReadOnlyTextBox>
+{
+    using type = QLineEdit;
+};
+template <> struct WidgetOf<layout::Kind::CheckBox>
+{
+    using type = QCheckBox;
+};
+template <> struct WidgetOf<layout::Kind::Picture>
+{
+    using type = QLabel;
+};
+template <> struct WidgetOf<layout::Kind::Frame>
+{
+    using type = QGroupBox;
+};
+template <> struct WidgetOf<layout::Kind::Button>
+{
+    using type = QPushButton;
+};
+template <> struct WidgetOf<layout::Kind::Line>
+{
+    using type = QWidget;
+};
+
+// The widgets built from one window's layout table. A window takes the ones it talks to by
+// their layout constant, so the widget's class follows from the control's kind.
+class BuiltControls
+{
+public:
+    template <const layout::Control& control> typename WidgetOf<control.kind>::type* get() const
+    {
+        return static_cast<typename WidgetOf<control.kind>::type*>(widget(control));
+    }
+
+private:
+    friend BuiltControls buildControls(QWidget*, layout::Controls, const Twips&);
+    // The widget of a control of this table; a control of another table is a programming
+    // error and ends the program.
+    QWidget* widget(const layout::Control& control) const;
+
+    std::vector<std::pair<const layout::Control*, QWidget*>> m_widgets;
+};
+
+// Names and captions a top-level window, moves it to its place and gives its client area, which
+// may be the window itself, the layout's size.
+void placeWindow(QWidget* window, QWidget* client, const layout::Window& layout,
+                 const Twips& twips);
+
+// Creates the controls of one layout table on the client widget, named and placed, in the
+// table's order; controls marked as in the frame go into the frame, which comes before them.
+BuiltControls buildControls(QWidget* client, layout::Controls controls, const Twips& twips);
+
+// The font of a control: the application's, or the title font.
+QFont controlFont(const layout::Control& control);
+
+// A running timer with the given interval, kept as closely as the platform allows.
+QTimer* startPreciseTimer(QObject* parent, const char* name, int intervalMs);
+
+} // namespace canterly

@@ -1,0 +1,136 @@
+#include "twips.h"
+
+#include "controls.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QStyleOption>
+#include <cmath>
+
+namespace canterly {
+namespace {
+
+using layout::Kind;
+
+constexpr double nativeTwipsPerPixel = 15;
+
+// The size in pixels that a control of this kind needs to show the text whole; for a label
+// that wraps, the width is the given one and the height what the wrapped lines need.
+QSize neededSize(Kind kind, const QString& text, const QFont& font, int wrapWidth = -1)
+{
+    const QFontMetrics metrics(font);
+    const QStyle* style = QApplication::style();
+    const QSize textSize(metrics.horizontalAdvance(QString(text).remove(QLatin1Char('&'))),
+                         metrics.height());
+    switch (kind) {
+    case Kind::Label:
+        if (wrapWidth > 0)
+            return QSize(
+                wrapWidth,
+                metrics.boundingRect(QRect(0, 0, wrapWidth, 100000), Qt::TextWordWrap, text)
+                    .height());
+        return textSize;
+    case Kind::TextBox:
+    case Kind::ReadOnlyTextBox: {
+        // A line edit's own margins (2 across, 1 down) and its cursor, inside the style's frame.
+        QStyleOptionFrame option;
+        option.lineWidth = style->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        const QSize inner(textSize.width() + 2 * 2 + 1, textSize.height() + 2 * 1);
+        return style->sizeFromContents(QStyle::CT_LineEdit, &option, inner);
+    }
+    case Kind::CheckBox: {
+        QStyleOptionButton option;
+        option.text = text;
+        return style->sizeFromContents(QStyle::CT_CheckBox, &option, textSize);
+    }
+    case Kind::Button: {
+        QStyleOptionButton option;
+        option.text = text;
+        return style->sizeFromContents(QStyle::CT_PushButton, &option, textSize);
+    }
+    case Kind::Frame:
+        return QSize(textSize.width() + 2 * metrics.horizontalAdvance(QLatin1Char('x')),
+                     textSize.height());
+    case Kind::Picture:
+    case Kind::Line:
+        break;
+    }
+    return QSize(0, 0);
+}
+
+// Calls visit(control, text) for each text that must fit, until visit returns false.
+template <typename Visit> bool everyLayoutText(Visit visit)
+{
+    for (const layout::Controls table :
+         {layout::Controls(layout::race::controls), layout::Controls(layout::bet::controls),
+          layout::Controls(layout::about::controls)}) {
+        for (const layout::Control* control : table) {
+            if (!control->hidden && *control->text != '\0' && !visit(*control, control->text))
+                return false;
+            for (const auto& gameText : layout::widestGameTexts)
+                if (qstrcmp(gameText.control, control->name) == 0 &&
+                    !visit(*control, gameText.text))
+                    return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int Twips::pixels(int twips) const
+{
+    return static_cast<int>(std::lround(twips / m_twipsPerPixel));
+}
+
+QRect Twips::rect(const layout::Place& place) const
+{
+    const int x = pixels(place.left);
+    const int y = pixels(place.top);
+    return QRect(x, y, pixels(place.left + place.width) - x, pixels(place.top + place.height) - y);
+}
+
+QSize Twips::size(int width, int height) const
+{
+    return QSize(pixels(width), pixels(height));
+}
+
+bool Twips::textsFit() const
+{
+    return everyLayoutText([this](const layout::Control& control, const char* text) {
+        const QRect box = rect(control.place);
+        const QSize needed = neededSize(control.kind, QString::fromUtf8(text), controlFont(control),
+                                        control.wraps ? box.width() : -1);
+        return needed.width() <= box.width() && needed.height() <= box.height();
+    });
+}
+
+Twips Twips::fittingApplicationFont()
+{
+    // Each one-line text bounds the scale from above by what it needs (a control may come out a
+    // pixel short of its twips by rounding); the check then steps down from there, for that
+    // rounding and for the labels that wrap.
+    constexpr double step = 0.25;
+    double bound = nativeTwipsPerPixel;
+    everyLayoutText([&bound](const layout::Control& control, const char* text) {
+        if (!control.wraps) {
+            const QSize needed =
+                neededSize(control.kind, QString::fromUtf8(text), controlFont(control));
+            if (needed.width() > 1)
+                bound = std::min(bound, control.place.width / (needed.width() - 1.0));
+            if (needed.height() > 1)
+                bound = std::min(bound, control.place.height / (needed.height() - 1.0));
+        }
+        return true;
+    });
+    for (double twipsPerPixel = std::floor(bound / step) * step; twipsPerPixel > 4;
+         twipsPerPixel -= step) {
+        const Twips candidate(twipsPerPixel);
+        if (candidate.textsFit())
+            return candidate;
+    }
+    return Twips(4);
+}
+
+} // namespace canterly
