@@ -1,3 +1,4 @@
+// Builds the widgets of a window from its layout table, and the window itself around them.
 #include "controls.h"
 
 #include <QApplication>
@@ -118,15 +119,6 @@ BuiltControls buildControls(QWidget* client, layout::Controls controls, const Tw
         built.m_widgets.emplace_back(control, widget);
     }
     return built;
-}
-
-QFont controlFont(const layout::Control& control)
-{
-    if (control.font != layout::Font::Title)
-        return QApplication::font();
-    QFont font(QStringLiteral("MS Sans Serif"), 24, QFont::Bold);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
 }
 
 QTimer* startPreciseTimer(QObject* parent, const char* name, int intervalMs)

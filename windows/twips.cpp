@@ -1,7 +1,5 @@
 #include "twips.h"
 
-#include "controls.h"
-
 #include <QApplication>
 #include <QFontMetrics>
 #include <QStyle>
@@ -131,6 +129,15 @@ Twips Twips::fittingApplicationFont()
             return candidate;
     }
     return Twips(4);
+}
+
+QFont controlFont(const layout::Control& control)
+{
+    if (control.font != layout::Font::Title)
+        return QApplication::font();
+    QFont font(QStringLiteral("MS Sans Serif"), 24, QFont::Bold);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
 }
 
 } // namespace canterly

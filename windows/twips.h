@@ -2,6 +2,7 @@
 
 #include "layout.h"
 
+#include <QFont>
 #include <QRect>
 #include <QSize>
 
@@ -29,5 +30,9 @@ public:
 private:
     double m_twipsPerPixel;
 };
+
+// The font a control's text is drawn in: the application's, or the title font. The scale is
+// fitted to these fonts.
+QFont controlFont(const layout::Control& control);
 
 } // namespace canterly
