@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -286,17 +285,6 @@ QTimer* startPreciseTimer(QObject* parent, const char* name, int intervalMs)
     timer->setTimerType(Qt::PreciseTimer);
     timer->start(intervalMs);
     return timer;
-}
-
-void describeApplication()
-{
-    QApplication::setApplicationName(QStringLiteral("canterly"));
-    QApplication::setApplicationVersion(QStringLiteral("1.00"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Canterly"));
-    QIcon icon;
-    for (int size : {16, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/resources/icons/%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
 }
 
 } // namespace canterly

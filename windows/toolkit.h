@@ -64,7 +64,4 @@ void showMessageBox(QWidget* parent, const QString& text);
 // A timer with the given interval that keeps it as closely as the platform allows.
 QTimer* startPreciseTimer(QObject* parent, const char* name, int intervalMs);
 
-// Sets the application's name, version and icon.
-void describeApplication();
-
 } // namespace canterly

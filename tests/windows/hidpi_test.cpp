@@ -3,6 +3,7 @@
 // once more with QT_SCALE_FACTOR=1 and --print-layout, which prints the layout and exits.
 
 #include "aboutwindow.h"
+#include "application.h"
 #include "betform.h"
 #include "gamewindows.h"
 #include "racewindow.h"
