@@ -65,8 +65,12 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         // The application object is half made: leave without running any destructor.
         std::_Exit(1);
     }
-    HeldMessage message{type,          QByteArray(context.file), context.line,
-                        QByteArray(context.function), QByteArray(context.category), text};
+    HeldMessage message{type,
+                        QByteArray(context.file),
+                        context.line,
+                        QByteArray(context.function),
+                        QByteArray(context.category),
+                        text};
     if (type == QtFatalMsg) { // some other fatal fault: say everything, then Qt aborts
         passOnHeldMessages();
         passOn(message);
@@ -135,8 +139,8 @@ std::optional<int> answerWithoutDisplay(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine commandLine(arguments);
-    if (commandLine.request() != CommandLine::Request::Help
-        && commandLine.request() != CommandLine::Request::Version)
+    if (commandLine.request() != CommandLine::Request::Help &&
+        commandLine.request() != CommandLine::Request::Version)
         return std::nullopt;
     print(stdout, commandLine.text());
     return EXIT_SUCCESS;
@@ -166,9 +170,10 @@ bool screenDepthSupported()
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr || screen->depth() >= 16)
         return true;
-    print(stderr, QStringLiteral("%1: the screen has %2 bits per pixel; the game needs at least 16\n")
-                      .arg(fromLatin1(buildinfo::programName))
-                      .arg(screen->depth()));
+    print(stderr,
+          QStringLiteral("%1: the screen has %2 bits per pixel; the game needs at least 16\n")
+              .arg(fromLatin1(buildinfo::programName))
+              .arg(screen->depth()));
     return false;
 }
 
