@@ -1,34 +1,106 @@
 # Installation and packaging.
 #
 # `cmake --install` puts the program and, on Linux and the BSDs, its desktop entry, its AppStream
-# metadata, its icons and its licence into the usual GNU places under CMAKE_INSTALL_PREFIX.
-# `cpack` makes a package from the same rules: a Debian package on Linux (`cpack -G DEB`, which
-# needs dpkg-shlibdeps from dpkg-dev), a ZIP file on Windows and a disk image on macOS.
+# metadata, its manual page, its icons, its changelog and its licence into the usual GNU places
+# under CMAKE_INSTALL_PREFIX. `cpack` makes a package from the same rules: a Debian package on
+# Linux (`cpack -G DEB`, which needs dpkg-shlibdeps from dpkg-dev), a ZIP file on Windows and a
+# disk image on macOS.
 #
-# Everything the program needs is installed as the component "canterly"; the packages hold that
-# component only, so an install rule added elsewhere for a tool of our own stays out of them.
+# The components: "canterly" is everything but the program itself; "program" is the program in
+# bin/, which a plain `cmake --install` installs; "debian_program" is the program in games/, as
+# Debian's policy has it for games, which only the Debian package takes.
 
 include(GNUInstallDirs)
 
-set(CANTERLY_APP_ID "org.example.Canterly")
+# --- the files made from templates in resources/ ---
+
+# The release histories name each version by hand. The newest entry of each must be this version,
+# so that a new version cannot be built without its release notes.
+set(CANTERLY_RELEASE_DATE "")
+file(STRINGS "${PROJECT_SOURCE_DIR}/resources/canterly.metainfo.xml.in" newest_release
+    REGEX "<release version=" LIMIT_COUNT 1)
+if(NOT newest_release MATCHES "version=\"([^\"]*)\" date=\"([0-9-]*)\"")
+    message(FATAL_ERROR "resources/canterly.metainfo.xml.in names no release")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "The newest release in resources/canterly.metainfo.xml.in is "
+        "${CMAKE_MATCH_1}, not ${PROJECT_VERSION}, the version of project()")
+endif()
+set(CANTERLY_RELEASE_DATE "${CMAKE_MATCH_2}")
+file(STRINGS "${PROJECT_SOURCE_DIR}/resources/changelog" newest_change LIMIT_COUNT 1)
+if(NOT newest_change MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "The newest entry of resources/changelog is not for ${PROJECT_VERSION}, "
+        "the version of project(): '${newest_change}'")
+endif()
+
+# The screenshot's size for the metainfo, from its PNG header (width and height, big-endian, at
+# bytes 16 to 23).
+set(CANTERLY_SCREENSHOT "${PROJECT_SOURCE_DIR}/resources/screenshot-race.png")
+file(READ "${CANTERLY_SCREENSHOT}" png_size OFFSET 16 LIMIT 8 HEX)
+string(SUBSTRING "${png_size}" 0 8 width_hex)
+string(SUBSTRING "${png_size}" 8 8 height_hex)
+math(EXPR CANTERLY_SCREENSHOT_WIDTH "0x${width_hex}")
+math(EXPR CANTERLY_SCREENSHOT_HEIGHT "0x${height_hex}")
+
+set(CANTERLY_DESKTOP_FILE "${PROJECT_BINARY_DIR}/resources/${CANTERLY_APP_ID}.desktop")
+set(CANTERLY_METAINFO_FILE "${PROJECT_BINARY_DIR}/resources/${CANTERLY_APP_ID}.metainfo.xml")
+set(CANTERLY_MANUAL_PAGE "${PROJECT_BINARY_DIR}/resources/${PROJECT_NAME}.6")
+configure_file("${PROJECT_SOURCE_DIR}/resources/canterly.desktop.in" "${CANTERLY_DESKTOP_FILE}" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/resources/canterly.metainfo.xml.in" "${CANTERLY_METAINFO_FILE}"
+    @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/resources/canterly.6.in" "${CANTERLY_MANUAL_PAGE}" @ONLY)
+
+# Debian wants the manual page and the changelog compressed with gzip -9, without the file's
+# name and time in the header (-n), so that every build gives the same bytes.
+if(UNIX AND NOT APPLE)
+    find_program(CANTERLY_GZIP gzip REQUIRED)
+    set(compressed "")
+    foreach(pair "${CANTERLY_MANUAL_PAGE};${PROJECT_NAME}.6.gz"
+                 "${PROJECT_SOURCE_DIR}/resources/changelog;changelog.gz")
+        list(GET pair 0 input)
+        list(GET pair 1 output)
+        set(output "${PROJECT_BINARY_DIR}/resources/${output}")
+        add_custom_command(OUTPUT "${output}"
+            COMMAND "${CANTERLY_GZIP}" -9 -n -c "${input}" > "${output}"
+            DEPENDS "${input}"
+            VERBATIM)
+        list(APPEND compressed "${output}")
+    endforeach()
+    add_custom_target(compressed_docs ALL DEPENDS ${compressed})
+endif()
+
+# --- install rules ---
 
 install(TARGETS canterly
-    RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT canterly
-    BUNDLE DESTINATION . COMPONENT canterly)
+    RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT program
+    BUNDLE DESTINATION . COMPONENT program)
 
 if(WIN32 OR APPLE)
     # Qt's libraries and plugins beside canterly.exe, or inside canterly.app.
     qt_generate_deploy_app_script(TARGET canterly
         OUTPUT_SCRIPT canterly_deploy_script
         NO_UNSUPPORTED_PLATFORM_ERROR)
-    install(SCRIPT "${canterly_deploy_script}" COMPONENT canterly)
+    install(SCRIPT "${canterly_deploy_script}" COMPONENT program)
 endif()
 
 if(UNIX AND NOT APPLE)
-    install(FILES "${PROJECT_SOURCE_DIR}/resources/${CANTERLY_APP_ID}.desktop"
+    install(TARGETS canterly
+        RUNTIME DESTINATION games COMPONENT debian_program EXCLUDE_FROM_ALL)
+    # A stripped install (cpack strips) also drops the compiler's notes, as Debian's dh_strip does.
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+                --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/games/${PROJECT_NAME}\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endif()"
+        COMPONENT debian_program EXCLUDE_FROM_ALL)
+
+    install(FILES "${CANTERLY_DESKTOP_FILE}"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT canterly)
-    install(FILES "${PROJECT_SOURCE_DIR}/resources/${CANTERLY_APP_ID}.metainfo.xml"
+    install(FILES "${CANTERLY_METAINFO_FILE}"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" COMPONENT canterly)
+    install(FILES "${PROJECT_BINARY_DIR}/resources/${PROJECT_NAME}.6.gz"
+        DESTINATION "${CMAKE_INSTALL_MANDIR}/man6" COMPONENT canterly)
     foreach(size 16 32 48 64 256)
         install(FILES "${PROJECT_SOURCE_DIR}/resources/icons/${size}.png"
             DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
@@ -39,16 +111,19 @@ if(UNIX AND NOT APPLE)
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"
         RENAME "${CANTERLY_APP_ID}.svg"
         COMPONENT canterly)
-    # Debian looks for a package's licence in /usr/share/doc/<package>/copyright.
+    # Debian looks for a package's licence in /usr/share/doc/<package>/copyright and, the version
+    # having no Debian revision, for its changelog in changelog.gz beside it.
     install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}"
         RENAME copyright
         COMPONENT canterly)
+    install(FILES "${PROJECT_BINARY_DIR}/resources/changelog.gz"
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT canterly)
 endif()
 
 # --- CPack ---
 
-set(CPACK_PACKAGE_NAME "canterly")
+set(CPACK_PACKAGE_NAME "${PROJECT_NAME}")
 set(CPACK_PACKAGE_VENDOR "The Canterly developers")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
@@ -63,22 +138,28 @@ set(CPACK_PACKAGE_CONTACT "The Canterly developers <maintainers@canterly.example
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Canterly")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
-# This build tree, the component "canterly" only, installed at the package's root.
-set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};canterly;/")
 
 if(WIN32)
     set(CPACK_GENERATOR "ZIP")
+    set(program_component program)
 elseif(APPLE)
     set(CPACK_GENERATOR "DragNDrop")
+    set(program_component program)
 else()
     set(CPACK_GENERATOR "DEB")
+    set(program_component debian_program)
 endif()
+# This build tree's components "canterly" and the program, installed at the package's root; an
+# install rule added elsewhere for a tool of our own stays out of the package.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};canterly;/"
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};${program_component};/")
 
-set(CPACK_DEBIAN_PACKAGE_NAME "canterly")
+set(CPACK_DEBIAN_PACKAGE_NAME "${PROJECT_NAME}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # canterly_1.00_amd64.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Canterly developers <maintainers@canterly.example.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 # The libraries the program links to, as dpkg-shlibdeps finds them in the binary, and Qt's
 # platform plugins, which Qt loads at run time and so no link shows.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Regenerates every PNG and canterly.ico in this folder from horse.svg and icon.svg.
+# Regenerates every PNG and canterly.ico in this folder from horse.svg, icon.svg and icon-16.svg.
 # Needs rsvg-convert (librsvg2-bin), ImageMagick's convert and icotool (icoutils).
 # The outputs carry no metadata or timestamps, so a rerun gives the same bytes.
 set -euo pipefail
@@ -34,13 +34,13 @@ styled_icon() {
     sed "s|<svg [^>]*>|&<style>${css}</style>|" icon.svg > "$work/styled.svg"
     rsvg-convert -w "$1" -h "$1" "$work/styled.svg" -o "$work/styled.png"
 }
-for size in 16 32 48 64 256; do
-    # At 16 x 16 a bolder frame keeps the window's outline crisp.
-    css=''
-    [ "$size" = 16 ] && css='.frame { stroke-width: 4.4; } .divider { stroke-width: 2.4; }'
-    styled_icon "$size" "$css"
+for size in 32 48 64 256; do
+    styled_icon "$size" ''
     convert "$work/styled.png" -depth 8 "${clean[@]}" "PNG32:icons/$size.png"
 done
+# 16 x 16 has a drawing of its own, made on the pixel grid: icon.svg scaled down blurs.
+rsvg-convert -w 16 -h 16 icon-16.svg -o "$work/16.png"
+convert "$work/16.png" -depth 8 "${clean[@]}" "PNG32:icons/16.png"
 
 # --- low-colour images for the .ico ---
 # icon.svg is rendered again without anti-aliasing, its parts recoloured (through their class

@@ -2,13 +2,17 @@
 # Makes the Debian package the way a packager would, from a build tree of its own, and checks it:
 #   1. configures and builds the program with the tests left out, then runs `cpack -G DEB`;
 #   2. checks the package's fields and that it holds exactly the program, the desktop entry,
-#      the AppStream metadata, the icons and the licence, and validates the files it holds;
-#   3. as root only: installs it with apt-get, starts the installed /usr/bin/canterly on a
-#      private X server, ticks "Horse 1 will win" with the pointer, waits for the race's result,
-#      dismisses it, chooses File > Exit with the pointer and expects exit status 0; then removes
-#      the package again.
+#      the AppStream metadata, the manual page, the icons, the changelog and the licence;
+#      validates the files it holds, checks the program's hardening and runs lintian on it;
+#   3. as root only: installs it with apt-get, asks the installed /usr/games/canterly for its
+#      version, starts it on a private X server, ticks "Horse 1 will win" with the pointer, waits
+#      for the race's result, dismisses it, chooses File > Exit with the pointer and expects exit
+#      status 0; then removes the package again.
 #
-# Usage: deb_test.sh SOURCE_DIR WORK_DIR CMAKE CPACK GENERATOR MAKE_PROGRAM CXX_COMPILER QT6_DIR WERROR
+# Usage: deb_test.sh SETTINGS
+#   SETTINGS is the file of shell assignments that tests/packaging/CMakeLists.txt writes: the
+#   source and work folders, the tools and options of the build, and the package's name, version,
+#   application id and maintainer as CMake has them.
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (not root, so nothing was installed; or a tool is
 # missing). Everything started here is ended here, and an installed package is removed, on every
@@ -18,16 +22,19 @@ set -uo pipefail
 exec </dev/null
 export LC_ALL=C
 
-if [ $# -ne 9 ]; then
-    echo "usage: $0 SOURCE_DIR WORK_DIR CMAKE CPACK GENERATOR MAKE_PROGRAM CXX_COMPILER QT6_DIR WERROR" >&2
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+    echo "usage: $0 SETTINGS" >&2
     exit 64
 fi
-source_dir=$1 work=$2 cmake=$3 cpack=$4 generator=$5 make_program=$6 cxx=$7 qt6_dir=$8 werror=$9
-
-app_id=org.example.Canterly
-package=canterly
-version=1.00
-maintainer="The Canterly developers <maintainers@canterly.example.org>"
+source_dir= work= cmake= cpack= generator= make_program= cxx= qt6_dir= werror=
+package= program= version= app_id= maintainer=
+# shellcheck source=/dev/null
+. "$1"
+for setting in source_dir work cmake cpack generator make_program cxx qt6_dir package program \
+               version app_id maintainer; do
+    [ -n "${!setting}" ] || { echo "$1 does not set $setting" >&2; exit 64; }
+done
+installed_program=/usr/games/$program
 # Marks a package that this test installed, so that a run that was killed before it could
 # remove it again is cleaned up by the next run rather than taken for a player's installation.
 marker=/var/tmp/canterly-package-test.installed
@@ -52,6 +59,7 @@ need dpkg-shlibdeps dpkg-dev
 need desktop-file-validate desktop-file-utils
 need appstreamcli appstream
 need file file
+need readelf binutils
 need flock util-linux
 need setsid util-linux
 need timeout coreutils
@@ -73,8 +81,9 @@ jobs=$(( ($(nproc) + 1) / 2 ))
 timeout 300 "$cmake" -S "$source_dir" -B "$build" -G "$generator" \
     -DCMAKE_MAKE_PROGRAM="$make_program" -DCMAKE_CXX_COMPILER="$cxx" -DQt6_DIR="$qt6_dir" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DCANTERLY_WARNINGS_AS_ERRORS="$werror" \
+    -DCANTERLY_APP_ID="$app_id" \
     >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configuring failed"; }
-timeout 900 "$cmake" --build "$build" --target canterly --parallel "$jobs" \
+timeout 900 "$cmake" --build "$build" --parallel "$jobs" \
     >"$work/build.log" 2>&1 || { tail -50 "$work/build.log"; fail "building failed"; }
 
 step "cpack -G DEB"
@@ -91,23 +100,25 @@ echo "made $(basename "$deb")"
 
 step "dpkg-deb -c"
 dpkg-deb -c "$deb" | tee "$work/contents.txt"
-expected_files="./usr/bin/canterly
+expected_files="./usr/games/$program
 ./usr/share/applications/$app_id.desktop
-./usr/share/doc/canterly/copyright
+./usr/share/doc/$package/changelog.gz
+./usr/share/doc/$package/copyright
 ./usr/share/icons/hicolor/16x16/apps/$app_id.png
 ./usr/share/icons/hicolor/256x256/apps/$app_id.png
 ./usr/share/icons/hicolor/32x32/apps/$app_id.png
 ./usr/share/icons/hicolor/48x48/apps/$app_id.png
 ./usr/share/icons/hicolor/64x64/apps/$app_id.png
 ./usr/share/icons/hicolor/scalable/apps/$app_id.svg
+./usr/share/man/man6/$program.6.gz
 ./usr/share/metainfo/$app_id.metainfo.xml"
 files=$(awk '$1 !~ /^d/ { print $6 }' "$work/contents.txt" | sort)
 if [ "$files" != "$expected_files" ]; then
     diff <(echo "$expected_files") <(echo "$files")
     fail "the package does not hold exactly the expected files (above: - expected, + found)"
 fi
-grep -q '^-rwxr-xr-x root/root .* \./usr/bin/canterly$' "$work/contents.txt" ||
-    fail "usr/bin/canterly is not an executable owned by root"
+grep -q "^-rwxr-xr-x root/root .* \./usr/games/$program\$" "$work/contents.txt" ||
+    fail "usr/games/$program is not an executable owned by root"
 
 step "dpkg-deb -I"
 dpkg-deb -I "$deb"
@@ -128,7 +139,7 @@ step "the files in the package"
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
 desktop-file-validate "$root/usr/share/applications/$app_id.desktop" ||
     fail "desktop-file-validate rejects the desktop entry"
-appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" ||
+appstreamcli validate --pedantic --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" ||
     fail "appstreamcli rejects the metainfo file"
 # The tree as a whole: the metainfo's launchable finds the desktop entry and its icon.
 appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree rejects the tree"
@@ -139,10 +150,45 @@ for size in 16 32 48 64 256; do
 done
 file -b "$root/usr/share/icons/hicolor/scalable/apps/$app_id.svg" | grep -qi svg ||
     fail "the scalable icon is no SVG"
-file -b "$root/usr/bin/canterly" | grep -q 'ELF .*, stripped$' ||
-    fail "usr/bin/canterly is $(file -b "$root/usr/bin/canterly")"
-cmp -s "$root/usr/share/doc/canterly/copyright" "$source_dir/LICENSE" ||
-    fail "usr/share/doc/canterly/copyright is not the LICENSE file"
+cmp -s "$root/usr/share/doc/$package/copyright" "$source_dir/LICENSE" ||
+    fail "usr/share/doc/$package/copyright is not the LICENSE file"
+for page in "usr/share/man/man6/$program.6.gz" "usr/share/doc/$package/changelog.gz"; do
+    file -b "$root/$page" | grep -q '^gzip compressed data, max compression' ||
+        fail "$page is $(file -b "$root/$page")"
+done
+zcat "$root/usr/share/doc/$package/changelog.gz" | head -1 | grep -q "^$package ($version) " ||
+    fail "the changelog's newest entry is not for $version"
+
+step "the program's hardening"
+binary=$root/usr/games/$program
+description=$(file -b "$binary")
+segments=$(readelf -lW "$binary") dynamic=$(readelf -dW "$binary")
+symbols=$(readelf --dyn-syms -W "$binary") sections=$(readelf -SW "$binary")
+[[ $description == "ELF "*" pie executable, "*", stripped" ]] ||
+    fail "usr/games/$program is $description, not a stripped position-independent executable"
+grep -q GNU_RELRO <<<"$segments" || fail "no read-only relocations (RELRO)"
+grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" ||
+    fail "symbols are not bound at start (-z now)"
+grep -q ' __stack_chk_fail@' <<<"$symbols" || fail "no stack protector"
+! grep -q ' \.comment ' <<<"$sections" || fail "the stripped program keeps its .comment section"
+# _FORTIFY_SOURCE shows in the program only where a checked call was made (__memcpy_chk and
+# the like); lintian reports that case, and the build flags are checked in the build log.
+grep -q -- '-D_FORTIFY_SOURCE=2' "$build/compile_commands.json" ||
+    fail "the build does not define _FORTIFY_SOURCE=2"
+echo "PIE, RELRO with -z now, stack protector, _FORTIFY_SOURCE=2; stripped"
+
+step "lintian --pedantic"
+if command -v lintian >/dev/null; then
+    # No error and no warning; the remaining information and pedantic tags are shown.
+    lintian --pedantic --display-info --fail-on error,warning --tag-display-limit 0 "$deb" \
+        >"$work/lintian.log" 2>&1
+    lintian_status=$?
+    cat "$work/lintian.log"
+    [ "$lintian_status" -eq 0 ] || fail "lintian finds errors or warnings (status $lintian_status)"
+    echo "lintian: no errors and no warnings"
+else
+    echo "note: lintian is not installed (Debian package lintian); not run"
+fi
 
 # --- 3. installed, started and ended ----------------------------------------------------------
 
@@ -202,13 +248,18 @@ touch "$marker"
 installed || fail "dpkg does not list $package as installed"
 added=$(comm -13 <(echo "$before") <(dpkg-query -W -f='${Package}\n' | sort) | grep -vx "$package")
 [ -z "$added" ] || echo "note: apt-get also installed, as dependencies: $added"
-[ -x /usr/bin/canterly ] || fail "/usr/bin/canterly is not there"
+[ -x "$installed_program" ] || fail "$installed_program is not there"
+step "$installed_program --version and --help, with no display"
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$installed_program" --version)" = "$program $version" ] ||
+    fail "'$program --version' does not print '$program $version'"
+env -u DISPLAY -u WAYLAND_DISPLAY "$installed_program" --help | grep -q "^Usage: $program " ||
+    fail "'$program --help' prints no usage line"
 for path in /usr/share/applications/$app_id.desktop /usr/share/metainfo/$app_id.metainfo.xml \
             /usr/share/icons/hicolor/48x48/apps/$app_id.png; do
     dpkg -S "$path" >/dev/null 2>&1 || fail "dpkg does not know $path as the package's"
 done
 
-step "start /usr/bin/canterly on a private X server"
+step "start $installed_program on a private X server"
 tmp=$(mktemp -d /tmp/canterly-deb.XXXXXX)
 mkdir -m 700 "$tmp/runtime"
 # Started with the lock files closed: a process left behind must not hold the locks.
@@ -237,7 +288,7 @@ echo "X server on $DISPLAY"
 # In a D-Bus session of its own, so that no session bus is started for it that would outlive it.
 # In a process group of its own, so that the clean-up can end the bus along with the program.
 setsid -w env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb \
-    dbus-run-session -- /usr/bin/canterly >"$tmp/game.log" 2>&1 8>&- 9>&- &
+    dbus-run-session -- "$installed_program" >"$tmp/game.log" 2>&1 8>&- 9>&- &
 game_pid=$!
 echo "-$game_pid" >>"$tmp/pids"
 game_failed() {
@@ -251,7 +302,7 @@ window() { # TITLE SECONDS: the id of the visible window with that title, once i
 }
 betting=$(window 'Betting form' 30)
 [ -n "$betting" ] || game_failed "the window 'Betting form' was not mapped within 30 s"
-xprop -id "$betting" WM_CLASS | grep -q '= "canterly", "canterly"$' ||
+xprop -id "$betting" WM_CLASS | grep -q "= \"$program\", \"$program\"\$" ||
     game_failed "the window's WM_CLASS does not match the desktop entry's StartupWMClass"
 
 step "tick 'Horse 1 will win' with the pointer"
@@ -283,7 +334,7 @@ xdotool mousemove --window "$race" 12 8 click 1
 # The menu is a window of the program's class without a title of its own.
 menu=
 for _ in $(seq 50); do
-    menu=$(xdotool search --onlyvisible --class '^canterly$' 2>/dev/null | grep -vx "$race" | head -1)
+    menu=$(xdotool search --onlyvisible --class "^$program\$" 2>/dev/null | grep -vx "$race" | head -1)
     [ -n "$menu" ] && break
     sleep 0.1
 done
@@ -305,5 +356,5 @@ step "apt-get remove $package"
 apt remove "$package" || fail "apt-get could not remove the package"
 rm -f "$marker"
 installed && fail "$package is still installed after apt-get remove"
-[ ! -e /usr/bin/canterly ] || fail "/usr/bin/canterly is still there after apt-get remove"
+[ ! -e "$installed_program" ] || fail "$installed_program is still there after apt-get remove"
 echo "passed"
