@@ -4,11 +4,10 @@
 #include "game.h"
 #include "numbertext.h"
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <string>
 
 using namespace canterly;
@@ -30,7 +29,9 @@ public:
     float draw() override
     {
         if (m_data.remaining_bytes() >= 3)
-            return static_cast<float>(m_data.ConsumeIntegralInRange<std::uint32_t>(0, (1u << 24) - 1)) * 0x1p-24f;
+            return static_cast<float>(
+                       m_data.ConsumeIntegralInRange<std::uint32_t>(0, (1u << 24) - 1)) *
+                   0x1p-24f;
         return m_fallback.draw();
     }
 
@@ -102,9 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         const auto money = readStrict(state.Money);
         check(money && std::isfinite(*money));
         check(onGrid(state.pHorse1) && onGrid(state.pHorse2));
-        const bool betting = state.BetFormShown && !state.CanterlyShown && state.Racing == "Not Racing";
+        const bool betting =
+            state.BetFormShown && !state.CanterlyShown && state.Racing == "Not Racing";
         const bool racing = !state.BetFormShown && state.CanterlyShown && state.Racing == "Racing";
-        const bool result = !state.BetFormShown && state.CanterlyShown && state.Racing == "Not Racing";
+        const bool result =
+            !state.BetFormShown && state.CanterlyShown && state.Racing == "Not Racing";
         check(betting || racing || result);
         if (wasRacing && state.Racing != "Racing")
             check(settlements == races);

@@ -2,9 +2,8 @@
 #include "numbertext.h"
 #include "scriptedrandom.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <ostream>
 
 using namespace canterly;
@@ -135,23 +134,38 @@ TEST_P(RaceOutcomes, settlementShowsTheVerdictAndThenChangesTheScore)
 
 INSTANTIATE_TEST_SUITE_P(
     Races, RaceOutcomes,
-    ::testing::Values(
-        RaceCase{"wonOnHorse1", 8, 3, 1, 5, 2, "100", "10", "Horse 1 won!  You won the bet!", "103.75"},
-        RaceCase{"wonOnHorse2IsRounded", 8, 3, 2, 1, 3, "100", "10", "Horse 2 won!  You won the bet!", "126.67"},
-        RaceCase{"lost", 8, 3, 1, 1, 3, "100", "10", "Horse 2 won!  You lost the bet!", "90"},
-        RaceCase{"lostNegativeStakeRaises", 8, 3, 1, 1, 3, "100", "-10", "Horse 2 won!  You lost the bet!", "110"},
-        RaceCase{"wonNegativeStakeLowers", 8, 3, 1, 5, 2, "100", "-10", "Horse 1 won!  You won the bet!", "96.25"},
-        RaceCase{"wonOnOdds2Against10AddsFiveTimes", 2, 10, 1, 2, 1, "100", "10", "Horse 1 won!  You won the bet!", "150"},
-        RaceCase{"wonOnOdds10Against2AddsAFifth", 10, 2, 1, 9, 2, "100", "10", "Horse 1 won!  You won the bet!", "102"},
-        RaceCase{"stakeEqualToScoreLost", 5, 5, 2, 4, 1, "5", "5", "Horse 1 won!  You lost the bet!", "0"},
-        RaceCase{"junkAfterNumberStakeWins12", 8, 3, 1, 5, 2, "100", "12abc", "Horse 1 won!  You won the bet!", "104.5"},
-        RaceCase{"junkAfterNumberStakeLoses12", 8, 3, 1, 1, 3, "100", "12abc", "Horse 2 won!  You lost the bet!", "88"},
-        RaceCase{"letterStakeIsZero", 8, 3, 1, 1, 3, "100", "abc", "Horse 2 won!  You lost the bet!", "100"},
-        RaceCase{"emptyStakeIsZero", 8, 3, 2, 1, 3, "100", "", "Horse 2 won!  You won the bet!", "100"},
-        RaceCase{"nanStakeIsZero", 8, 3, 2, 1, 3, "100", "nan", "Horse 2 won!  You won the bet!", "100"},
-        RaceCase{"scoreBeyond32BitCentsStillRounds", 3, 2, 1, 3, 1, "21474836", "0.7125", "Horse 1 won!  You won the bet!", "21474836.48"},
-        RaceCase{"infiniteWinLeavesScore", 2, 10, 1, 2, 1, "1.5e308", "1e308", "Horse 1 won!  You won the bet!", "1.5e+308"},
-        RaceCase{"infiniteLossLeavesScore", 8, 3, 1, 1, 3, "1.7e308", "-1.7e308", "Horse 2 won!  You lost the bet!", "1.7e+308"}),
+    ::testing::Values(RaceCase{"wonOnHorse1", 8, 3, 1, 5, 2, "100", "10",
+                               "Horse 1 won!  You won the bet!", "103.75"},
+                      RaceCase{"wonOnHorse2IsRounded", 8, 3, 2, 1, 3, "100", "10",
+                               "Horse 2 won!  You won the bet!", "126.67"},
+                      RaceCase{"lost", 8, 3, 1, 1, 3, "100", "10",
+                               "Horse 2 won!  You lost the bet!", "90"},
+                      RaceCase{"lostNegativeStakeRaises", 8, 3, 1, 1, 3, "100", "-10",
+                               "Horse 2 won!  You lost the bet!", "110"},
+                      RaceCase{"wonNegativeStakeLowers", 8, 3, 1, 5, 2, "100", "-10",
+                               "Horse 1 won!  You won the bet!", "96.25"},
+                      RaceCase{"wonOnOdds2Against10AddsFiveTimes", 2, 10, 1, 2, 1, "100", "10",
+                               "Horse 1 won!  You won the bet!", "150"},
+                      RaceCase{"wonOnOdds10Against2AddsAFifth", 10, 2, 1, 9, 2, "100", "10",
+                               "Horse 1 won!  You won the bet!", "102"},
+                      RaceCase{"stakeEqualToScoreLost", 5, 5, 2, 4, 1, "5", "5",
+                               "Horse 1 won!  You lost the bet!", "0"},
+                      RaceCase{"junkAfterNumberStakeWins12", 8, 3, 1, 5, 2, "100", "12abc",
+                               "Horse 1 won!  You won the bet!", "104.5"},
+                      RaceCase{"junkAfterNumberStakeLoses12", 8, 3, 1, 1, 3, "100", "12abc",
+                               "Horse 2 won!  You lost the bet!", "88"},
+                      RaceCase{"letterStakeIsZero", 8, 3, 1, 1, 3, "100", "abc",
+                               "Horse 2 won!  You lost the bet!", "100"},
+                      RaceCase{"emptyStakeIsZero", 8, 3, 2, 1, 3, "100", "",
+                               "Horse 2 won!  You won the bet!", "100"},
+                      RaceCase{"nanStakeIsZero", 8, 3, 2, 1, 3, "100", "nan",
+                               "Horse 2 won!  You won the bet!", "100"},
+                      RaceCase{"scoreBeyond32BitCentsStillRounds", 3, 2, 1, 3, 1, "21474836",
+                               "0.7125", "Horse 1 won!  You won the bet!", "21474836.48"},
+                      RaceCase{"infiniteWinLeavesScore", 2, 10, 1, 2, 1, "1.5e308", "1e308",
+                               "Horse 1 won!  You won the bet!", "1.5e+308"},
+                      RaceCase{"infiniteLossLeavesScore", 8, 3, 1, 1, 3, "1.7e308", "-1.7e308",
+                               "Horse 2 won!  You lost the bet!", "1.7e+308"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct TickCountCase
@@ -183,15 +197,12 @@ TEST_P(MovingTicks, aRaceMovesUntilTheFasterHorseReachesTheThresholdAndSettlesNe
     EXPECT_EQ(std::fmod(state.pHorse2 - 240, 30.0f), 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLargerSpeed, MovingTicks,
-                         ::testing::Values(TickCountCase{2, 1}, TickCountCase{3, 1},
-                                           TickCountCase{4, 3}, TickCountCase{5, 2},
-                                           TickCountCase{6, 1}, TickCountCase{7, 6},
-                                           TickCountCase{8, 1}, TickCountCase{9, 8},
-                                           TickCountCase{10, 1}),
-                         [](const auto& testCase) {
-                             return "faster" + std::to_string(testCase.param.faster);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryLargerSpeed, MovingTicks,
+    ::testing::Values(TickCountCase{2, 1}, TickCountCase{3, 1}, TickCountCase{4, 3},
+                      TickCountCase{5, 2}, TickCountCase{6, 1}, TickCountCase{7, 6},
+                      TickCountCase{8, 1}, TickCountCase{9, 8}, TickCountCase{10, 1}),
+    [](const auto& testCase) { return "faster" + std::to_string(testCase.param.faster); });
 
 TEST_F(GameRules, theRaceLengthsMatchTheirTicks)
 {
@@ -296,12 +307,11 @@ TEST_P(ScorePenalty, costsTenPointsAfterItsMessage)
     EXPECT_EQ(watched.state().Money, GetParam().after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scores, ScorePenalty,
-                         ::testing::Values(PenaltyCase{"100", "90"}, PenaltyCase{"5", "-5"},
-                                           PenaltyCase{"103.75", "93.75"},
-                                           PenaltyCase{"0.001", "-9.999"},
-                                           PenaltyCase{"-1.79769313486231e+308",
-                                                       "-1.79769313486231e+308"}));
+INSTANTIATE_TEST_SUITE_P(
+    Scores, ScorePenalty,
+    ::testing::Values(PenaltyCase{"100", "90"}, PenaltyCase{"5", "-5"},
+                      PenaltyCase{"103.75", "93.75"}, PenaltyCase{"0.001", "-9.999"},
+                      PenaltyCase{"-1.79769313486231e+308", "-1.79769313486231e+308"}));
 
 TEST_F(GameRules, aPenaltyDuringARaceChangesTheScoreTheSettlementReads)
 {
@@ -335,7 +345,8 @@ TEST_F(GameRules, playAgainResetsTheRaceAndLeavesTheRest)
     ASSERT_EQ(state.Text2, "2");
 
     game.playAgain();
-    EXPECT_EQ(state, expected) << "Text2, Choose, Odds, Label4, Label5, Money, bet and the odds stay";
+    EXPECT_EQ(state, expected)
+        << "Text2, Choose, Odds, Label4, Label5, Money, bet and the odds stay";
 
     random.addOdds(2, 9);
     game.drawOdds();

@@ -1,11 +1,10 @@
 #include "numbertext.h"
 
-#include <gtest/gtest.h>
-
 #include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -41,21 +40,19 @@ const auto none = std::nullopt;
 
 INSTANTIATE_TEST_SUITE_P(
     TextsTheGameMeets, NumberReadings,
-    ::testing::Values(ReadingCase{"100", 100, 100}, ReadingCase{"10", 10, 10},
-                      ReadingCase{"7", 7, 7}, ReadingCase{"0", 0, 0},
-                      ReadingCase{"103.75", 103.75, 103.75}, ReadingCase{"-5", -5, -5},
-                      ReadingCase{"12abc", 12, none}, ReadingCase{"abc", 0, none},
-                      ReadingCase{"", 0, none}, ReadingCase{"Text1", 0, none},
-                      ReadingCase{"Text2", 0, none}, ReadingCase{"-0.5", -0.5, -0.5},
-                      ReadingCase{"126.666666666667", 126.666666666667, 126.666666666667},
-                      ReadingCase{"+3", 3, 3}, ReadingCase{".5", 0.5, 0.5},
-                      ReadingCase{"5.", 5, 5}, ReadingCase{"1e+15", 1e15, 1e15},
-                      ReadingCase{"1e-05", 1e-05, 1e-05}, ReadingCase{"2E3", 2000, 2000},
-                      ReadingCase{"1e", 1, none}, ReadingCase{"1e+", 1, none},
-                      ReadingCase{"-", 0, none}, ReadingCase{".", 0, none},
-                      ReadingCase{"--5", 0, none}, ReadingCase{" 20", 20, none},
-                      ReadingCase{"20 ", 20, none}, ReadingCase{"1,5", 1, none},
-                      ReadingCase{"0x10", 0, none}, ReadingCase{"$5", 0, none}));
+    ::testing::Values(
+        ReadingCase{"100", 100, 100}, ReadingCase{"10", 10, 10}, ReadingCase{"7", 7, 7},
+        ReadingCase{"0", 0, 0}, ReadingCase{"103.75", 103.75, 103.75}, ReadingCase{"-5", -5, -5},
+        ReadingCase{"12abc", 12, none}, ReadingCase{"abc", 0, none}, ReadingCase{"", 0, none},
+        ReadingCase{"Text1", 0, none}, ReadingCase{"Text2", 0, none},
+        ReadingCase{"-0.5", -0.5, -0.5},
+        ReadingCase{"126.666666666667", 126.666666666667, 126.666666666667},
+        ReadingCase{"+3", 3, 3}, ReadingCase{".5", 0.5, 0.5}, ReadingCase{"5.", 5, 5},
+        ReadingCase{"1e+15", 1e15, 1e15}, ReadingCase{"1e-05", 1e-05, 1e-05},
+        ReadingCase{"2E3", 2000, 2000}, ReadingCase{"1e", 1, none}, ReadingCase{"1e+", 1, none},
+        ReadingCase{"-", 0, none}, ReadingCase{".", 0, none}, ReadingCase{"--5", 0, none},
+        ReadingCase{" 20", 20, none}, ReadingCase{"20 ", 20, none}, ReadingCase{"1,5", 1, none},
+        ReadingCase{"0x10", 0, none}, ReadingCase{"$5", 0, none}));
 
 INSTANTIATE_TEST_SUITE_P(
     NonFiniteAndOutOfRangeTexts, NumberReadings,
@@ -99,9 +96,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NumberTexts, everyTextWrittenReadsBackToItsValueUnderBothReadings)
 {
-    const double values[] = {90, 103.75, 126.666666666667, 100 + 80.0 / 3, -0.5, 1e15, 1e-5,
-                             -1e-7, 2.5e20, 1e308, -1e308, DBL_MIN, 123456.789012345,
-                             21474836.475, std::nextafter(1.0, 2.0), 5e-324, -2.5e-310};
+    const double values[] = {90,
+                             103.75,
+                             126.666666666667,
+                             100 + 80.0 / 3,
+                             -0.5,
+                             1e15,
+                             1e-5,
+                             -1e-7,
+                             2.5e20,
+                             1e308,
+                             -1e308,
+                             DBL_MIN,
+                             123456.789012345,
+                             21474836.475,
+                             std::nextafter(1.0, 2.0),
+                             5e-324,
+                             -2.5e-310};
     for (double value : values) {
         const std::string text = numberText(value);
         const auto strict = readStrict(text);
@@ -147,16 +158,17 @@ TEST_P(RoundingToCents, roundsToHundredthsWithHalvesToEven)
     EXPECT_EQ(roundToCents(GetParam().value), GetParam().rounded) << GetParam().value;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, RoundingToCents,
-    ::testing::Values(RoundingCase{126.666666666667, 126.67}, RoundingCase{103.75, 103.75},
-                      RoundingCase{0.125, 0.12}, RoundingCase{0.375, 0.38},
-                      RoundingCase{-0.125, -0.12}, RoundingCase{-126.666666666667, -126.67},
-                      RoundingCase{90, 90}, RoundingCase{0, 0},
-                      // beyond what a signed 32-bit count of cents holds
-                      RoundingCase{21474836.475, 21474836.48},
-                      RoundingCase{-21474836.485, -21474836.48},
-                      RoundingCase{1e12 + 0.5, 1e12 + 0.5}, RoundingCase{1e300, 1e300}));
+INSTANTIATE_TEST_SUITE_P(Values, RoundingToCents,
+                         ::testing::Values(RoundingCase{126.666666666667, 126.67},
+                                           RoundingCase{103.75, 103.75}, RoundingCase{0.125, 0.12},
+                                           RoundingCase{0.375, 0.38}, RoundingCase{-0.125, -0.12},
+                                           RoundingCase{-126.666666666667, -126.67},
+                                           RoundingCase{90, 90}, RoundingCase{0, 0},
+                                           // beyond what a signed 32-bit count of cents holds
+                                           RoundingCase{21474836.475, 21474836.48},
+                                           RoundingCase{-21474836.485, -21474836.48},
+                                           RoundingCase{1e12 + 0.5, 1e12 + 0.5},
+                                           RoundingCase{1e300, 1e300}));
 
 TEST(RoundingToCents, leavesTwoDecimalValuesAndTheirTextsUnchanged)
 {

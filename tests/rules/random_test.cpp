@@ -1,7 +1,6 @@
 #include "random.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <utility>
 

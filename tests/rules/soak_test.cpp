@@ -1,9 +1,8 @@
 #include "game.h"
 #include "numbertext.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 
 using namespace canterly;
@@ -30,9 +29,10 @@ bool onTheGrid(float position)
 
 TEST(Soak, thousandsOfRandomRacesKeepEveryInvariant)
 {
-    const char* stakes[] = {"10",  "0",     "-5",    "-1e308", "1e308", "abc",        "12abc",
-                            "nan", "inf",   "",      "5.5",    "100",   "99999999999", "-0",
-                            "1e999", "0.01", "  7", "Infinity", "-inf", "3.14159265358979"};
+    const char* stakes[] = {"10",   "0",     "-5",          "-1e308", "1e308",
+                            "abc",  "12abc", "nan",         "inf",    "",
+                            "5.5",  "100",   "99999999999", "-0",     "1e999",
+                            "0.01", "  7",   "Infinity",    "-inf",   "3.14159265358979"};
     std::mt19937 chooser(20261222);
     ClockSeededRandom random([n = std::uint64_t{0}]() mutable { return n += 7; });
 

@@ -15,7 +15,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
 #include <memory>
 
 using namespace canterly;
@@ -47,7 +46,8 @@ private:
     static QWidget* nextTabStop(QWidget* widget)
     {
         QWidget* next = widget->nextInFocusChain();
-        while (next != widget && !((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(widget->window())))
+        while (next != widget &&
+               !((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(widget->window())))
             next = next->nextInFocusChain();
         return next;
     }
@@ -104,7 +104,8 @@ private Q_SLOTS:
 
         QTest::qWait(50); // the bet falls in the middle of a running interval
         clickHorse(1);
-        QVERIFY2(race().timer()->remainingTime() > 80, "the race's first tick is a full interval away");
+        QVERIFY2(race().timer()->remainingTime() > 80,
+                 "the race's first tick is a full interval away");
         QVERIFY(bet().horseBox(1)->isChecked());
         QVERIFY(race().isVisible());
         QVERIFY(!bet().isVisible());

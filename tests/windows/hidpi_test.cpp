@@ -20,7 +20,6 @@
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
-
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -44,7 +43,11 @@ std::unique_ptr<GameWindows> openWindows(testing::ScriptedRandom& random)
 
 QString rectText(const QRect& rect)
 {
-    return QStringLiteral("%1 %2 %3 x %4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    return QStringLiteral("%1 %2 %3 x %4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
 }
 
 // Everything about the layout that is in logical pixels: the scale, each window's position and
@@ -70,10 +73,12 @@ QStringList layoutOf(GameWindows& windows)
                               .arg(top.client->width())
                               .arg(top.client->height());
         for (QWidget* widget : top.client->findChildren<QWidget*>()) {
-            if (widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_")))
+            if (widget->objectName().isEmpty() ||
+                widget->objectName().startsWith(QLatin1String("qt_")))
                 continue;
             const QRect place(widget->mapTo(top.client, QPoint(0, 0)), widget->size());
-            lines << window + QLatin1Char('/') + widget->objectName() + QLatin1Char(' ') + rectText(place);
+            lines << window + QLatin1Char('/') + widget->objectName() + QLatin1Char(' ') +
+                         rectText(place);
         }
     }
     lines << QStringLiteral("menu bar ") + rectText(race.menuBar()->geometry());
@@ -147,7 +152,8 @@ private:
             qWarning() << "the run at ratio 1 failed:" << process.readAllStandardError();
             return {};
         }
-        QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList lines = QString::fromUtf8(process.readAllStandardOutput())
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         AtRatioOne result;
         for (const QString& line : lines) {
             if (line.startsWith(QLatin1String("horse pixels "))) {
@@ -204,7 +210,8 @@ private Q_SLOTS:
         const QImage bitmap(QStringLiteral(CANTERLY_SOURCE_DIR "/resources/horse@2x.png"));
         QCOMPARE(bitmap.size(), picture.size());
         const double difference = meanDifference(picture.toImage(), bitmap);
-        QVERIFY2(difference < 1.5, qPrintable(QStringLiteral("mean difference %1").arg(difference)));
+        QVERIFY2(difference < 1.5,
+                 qPrintable(QStringLiteral("mean difference %1").arg(difference)));
         // A blown-up picture of half the resolution would differ more.
         const QImage blownUp = horsePicture(Twips(15), 1).toImage().scaled(picture.size());
         QVERIFY(meanDifference(blownUp, bitmap) > difference);
