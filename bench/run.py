@@ -570,7 +570,7 @@ def report(plan, figures, smoke, game_label, results):
          f"{rss['game']:.0f} kB", f"{rss['bare']:.0f} kB", ratio(rss["game"], rss["bare"]), None),
         ("Resident memory against `bare --text`", f"{rss['game']:.0f} kB", f"{rss['text']:.0f} kB",
          ratio(rss["game"], rss["text"]), ("≤ 1.05", 1.05)),
-        (f"RSS growth, before race {plan.warmup_races + 1} → after race {plan.races}",
+        (f"RSS growth, after race {plan.warmup_races} → after race {plan.races}",
          f"{rss_warm} → {rss_last} kB", "", f"{rss_last - rss_warm} kB", ("< 100 kB", None)),
         (f"Betting phase, odds drawn: wake-ups a second ({plan.rounds} × {plan.seconds:g} s)",
          f"{idle['game'].wakeups:.1f}", f"{idle['bare'].wakeups:.1f} (no timer); "

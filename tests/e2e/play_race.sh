@@ -40,7 +40,6 @@ missing=()
 need_command() { command -v "$1" >/dev/null 2>&1 || missing+=("$1 (Debian package $2)"); }
 need_command xdotool xdotool
 need_command xwininfo x11-utils
-need_command xdpyinfo x11-utils
 need_command import imagemagick
 need_command convert imagemagick
 need_command timeout coreutils
