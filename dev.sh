@@ -2,6 +2,9 @@
 # Sets up a Debian 12 machine for Canterly, builds it, and then plays or tests it.
 #   ./dev.sh play    install what is missing, build, start the game
 #   ./dev.sh test    install what is missing, build, run every test
+# The builds are CMake presets (CMakePresets.json): "dev" in build/ (or "ci", the same with
+# warnings as errors, when CI=true), and for the test command also "fuzz" in build-fuzz/.
+# CANTERLY_JOBS sets how many compilers and tests run at once (default: one per CPU).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 
@@ -15,7 +18,7 @@ build_packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
                 qt6-qpa-plugins fonts-dejavu-core)
 test_packages=(libgtest-dev locales xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core
                python3-pyatspi desktop-file-utils appstream dpkg-dev file clang-14 libclang-rt-14-dev libxcb1-dev
-               valgrind lintian)
+               valgrind lintian clang-format-14)
 
 packages=("${build_packages[@]}")
 [ "$mode" = test ] && packages+=("${test_packages[@]}")
@@ -40,14 +43,19 @@ if [ "$mode" = test ] && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; 
     as_root localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "de_DE.UTF-8 not generated; its tests are skipped"
 fi
 
-build_dir=${CANTERLY_BUILD_DIR:-build}
-werror=OFF
-[ "${CI:-}" = true ] && werror=ON
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCANTERLY_WARNINGS_AS_ERRORS="$werror" -DBUILD_TESTING="$([ "$mode" = test ] && echo ON || echo OFF)"
-cmake --build "$build_dir" --parallel
+jobs=${CANTERLY_JOBS:-$(nproc)}
+preset=dev
+[ "${CI:-}" = true ] && preset=ci
+testing=$([ "$mode" = test ] && echo ON || echo OFF)
+cmake --preset "$preset" -DBUILD_TESTING="$testing"
+cmake --build --preset "$preset" --parallel "$jobs"
 
 if [ "$mode" = play ]; then
-    exec "$build_dir/canterly"
+    exec build/canterly
 fi
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 600
+ctest --preset "$preset" --parallel "$jobs"
+
+# The fuzz targets: a Clang build of the rules of its own; replays the seeds, then fuzzes.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --parallel "$jobs"
+ctest --preset fuzz --parallel "$jobs"

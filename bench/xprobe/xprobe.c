@@ -183,12 +183,7 @@ static int wait_gone(const char* window_text, const char* timeout_ms)
 
 /* The DAMAGE extension, version 1.1, by hand. */
 static xcb_extension_t damage_extension = {"DAMAGE", 0};
-enum
-{
-    damage_query_version = 0,
-    damage_create = 1,
-    damage_raw_rectangles = 0
-};
+enum { damage_query_version = 0, damage_create = 1, damage_raw_rectangles = 0 };
 static uint8_t damage_first_event;
 
 static int start_damage(void)

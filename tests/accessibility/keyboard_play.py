@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Canterly as a screen reader user meets it: names and live texts through AT-SPI, play by keyboard.
 
-Usage (inside a private D-Bus session, see run_accessibility_test.sh):
+Usage:
     keyboard_play.py CANTERLY
 
-Starts its own X server (Xvfb on a free display), the accessibility bus and the program, then:
+Starts a private X server, session bus and accessibility bus (tests/support/headless_session.py)
+and the program in them, then:
   * checks that every control a player uses has a meaningful accessible name: labels speak their
     text, the pictures are "Horse 1" and "Horse 2", the score box is "Your score", the stake box
     "Place your Bet:", check boxes and menu items their captions;
@@ -21,18 +22,21 @@ boxes itself, and the test expects it to. Two moves are a window manager's on a 
 test makes them itself with `xdotool windowfocus`: giving the focus back to the race window when
 the message box over it closes, and giving it to the About window when that comes up.
 
-Exit status: 0 passed, 1 failed. Everything started here is ended here on every way out.
+Exit status: 0 passed, 1 failed, 77 skipped because a tool it needs is not installed (dev.sh
+installs all of them). Everything started here is ended here on every way out.
 """
 
+import importlib.util
 import os
 import re
-import select
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from headless_session import HeadlessSession, MissingTool, SessionError  # noqa: E402
 
 GAME_TIMEOUT = 30  # seconds for anything the game does, a whole race included
 
@@ -71,28 +75,19 @@ def poll(what, probe, timeout=10.0, interval=0.05):
 
 class Processes:
     """The processes this test starts, each in its own process group, ended in reverse order.
+    Should this script be killed without a chance to clean up (as CTest does at a timeout), the
+    session's guardian ends them."""
 
-    Each has a watchdog that ends its group should this script be killed without a chance to
-    clean up (as CTest does at a timeout)."""
-
-    def __init__(self, workdir):
-        self.workdir = workdir
+    def __init__(self, logs):
+        self.logs = logs
         self.started = []  # (name, Popen, log path)
-        self.watchdogs = []
 
-    def start(self, name, argv, env=None, pass_fds=()):
-        path = os.path.join(self.workdir, f"{name}.log")
+    def start(self, name, argv, env=None):
+        path = os.path.join(self.logs, f"{name}.log")
         with open(path, "wb") as output:
             process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=output,
-                                       stderr=subprocess.STDOUT, pass_fds=pass_fds,
-                                       start_new_session=True)
+                                       stderr=subprocess.STDOUT, start_new_session=True)
         self.started.append((name, process, path))
-        watchdog = (f"while kill -0 {os.getpid()} 2>/dev/null; do sleep 1; done; "
-                    f"kill -9 -{process.pid} 2>/dev/null; rm -rf '{self.workdir}'")
-        self.watchdogs.append(subprocess.Popen(["sh", "-c", watchdog], stdin=subprocess.DEVNULL,
-                                               stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.DEVNULL,
-                                               start_new_session=True))
         return process
 
     def stop(self, process, grace=3.0):
@@ -105,7 +100,6 @@ class Processes:
                 process.wait(grace)
             except subprocess.TimeoutExpired:
                 pass
-        # The group may hold children (the accessibility bus's daemons) after its leader ended.
         try:
             os.killpg(process.pid, signal.SIGKILL)
         except ProcessLookupError:
@@ -118,11 +112,8 @@ class Processes:
     def stop_all(self):
         for _, process, _ in reversed(self.started):
             self.stop(process)
-        for watchdog in self.watchdogs:
-            watchdog.kill()
-            watchdog.wait()
 
-    def dump_logs(self):
+    def dump_logs(self, session):
         for name, _, path in self.started:
             try:
                 with open(path, errors="replace") as file:
@@ -131,34 +122,10 @@ class Processes:
                 continue
             if text:
                 log(f"--- {name} log ---\n{text[-4000:]}")
-
-
-def start_x_server(processes):
-    """Starts Xvfb on a display it picks itself and returns ':N' once it accepts clients."""
-    for attempt in range(3):
-        read_end, write_end = os.pipe()
-        server = processes.start(
-            f"xvfb-{attempt}",
-            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
-             "-screen", "0", "1280x1024x24"],
-            pass_fds=(write_end,))
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 15
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            ready, _, _ = select.select([read_end], [], [], 0.2)
-            if ready:
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    break
-                number += chunk
-            elif server.poll() is not None:
-                break
-        os.close(read_end)
-        if number.strip().isdigit():
-            return ":" + number.strip().decode()
-        processes.stop(server)
-    raise Failure("Xvfb did not start (see its log)")
+        for name in ("xvfb", "session-bus", "at-spi-bus"):
+            text = session.log_tail(name).strip()
+            if text:
+                log(f"--- {name} log ---\n{text}")
 
 
 def xdotool(*args, check_status=True, timeout=15):
@@ -509,39 +476,18 @@ def play(tree, game):
     log("  the program ended with status 0")
 
 
-def start_session(processes, workdir):
-    """A private X server and the accessibility bus on the D-Bus session we run in."""
-    display = start_x_server(processes)
-    log(f"X server on {display}")
-    runtime = os.path.join(workdir, "runtime")
-    os.mkdir(runtime, 0o700)
-    os.environ.update(DISPLAY=display, XDG_RUNTIME_DIR=runtime)
-    os.environ.pop("WAYLAND_DISPLAY", None)
-
-    processes.start("at-spi-bus-launcher",
-                    ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-    from gi.repository import Gio, GLib
-
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-
-    def a11y_bus_up():
-        reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                              "org.freedesktop.DBus", "NameHasOwner",
-                              GLib.Variant("(s)", ("org.a11y.Bus",)), None,
-                              Gio.DBusCallFlags.NONE, 2000, None)
-        return reply.unpack()[0]
-
-    poll("the accessibility bus", a11y_bus_up, timeout=15)
-
-
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 64
     program = os.path.abspath(sys.argv[1])
-    check(os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "no D-Bus session: run under dbus-run-session")
-    workdir = tempfile.mkdtemp(prefix="canterly-a11y.")
-    processes = Processes(workdir)
+    # Only looked for: pyatspi finds its bus when first imported, inside the session below.
+    if importlib.util.find_spec("pyatspi") is None:
+        print(f"skipped: needs pyatspi for {sys.executable} (Debian package python3-pyatspi)")
+        return 77
+    if not os.access(program, os.X_OK):
+        log(f"FAILED: the program '{program}' is not an executable file")
+        return 1
 
     def end(signum, frame):
         raise SystemExit(f"stopped by signal {signum}")
@@ -550,20 +496,31 @@ def main():
         signal.signal(signum, end)
 
     try:
-        start_session(processes, workdir)
-        env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        game = processes.start("canterly", [program], env=env)
-        tree = Tree(game.pid)
-        play(tree, game)
-        log("passed")
-        return 0
-    except Failure as failure:
-        log(f"FAILED: {failure}")
-        processes.dump_logs()
+        if not shutil.which("xdotool"):
+            raise MissingTool("needs xdotool (Debian package xdotool)")
+        with HeadlessSession(x11=True, atspi=True) as session:
+            log(f"X server on {session.variables['DISPLAY']}")
+            session.apply()
+            processes = Processes(session.logs)
+            try:
+                env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+                game = processes.start("canterly", [program], env=env)
+                tree = Tree(game.pid)
+                play(tree, game)
+                log("passed")
+                return 0
+            except Failure as failure:
+                log(f"FAILED: {failure}")
+                processes.dump_logs(session)
+                return 1
+            finally:
+                processes.stop_all()
+    except MissingTool as missing:
+        print(f"skipped: {missing}")
+        return 77
+    except SessionError as error:
+        log(f"FAILED: the private session did not start: {error}")
         return 1
-    finally:
-        processes.stop_all()
-        shutil.rmtree(workdir, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Keys that pile up while the program is busy must not change a bet once it is placed.
 
-Usage (inside a private D-Bus session, see run_accessibility_test.sh):
+Usage:
     busy_moment.py CANTERLY
 
-Starts its own X server, the accessibility bus and the program. For each sequence of keys below
+Starts its own X server, session bus and accessibility bus (tests/support/headless_session.py)
+and the program. For each sequence of keys below
 it stops the program (SIGSTOP) with the keyboard on "Horse 1 will win", types the keys through
 XTEST with 250 ms between them, lets the program go on (SIGCONT) and then checks, through AT-SPI,
 that the race was run on the bet the first Space placed: the bet on horse 1 at a stake of 10,
@@ -12,19 +13,20 @@ the odds line and the result message of that bet, and the score that follows fro
 later keys still reach the betting window's X window, which is hidden by the time the program
 reads them. Between the races it chooses File > Play again from the keyboard.
 
-Exit status: 0 passed, 1 failed.
+Exit status: 0 passed, 1 failed, 77 skipped because a tool it needs is missing.
 """
 
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "accessibility"))
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "accessibility"))
+sys.path.insert(0, os.path.join(here, "..", "support"))
 
-import keyboard_play as player  # noqa: E402  (the X server, the tree and the keyboard)
+import keyboard_play as player  # noqa: E402  (the program's tree and the keyboard)
+from headless_session import HeadlessSession, MissingTool, SessionError  # noqa: E402
 from keyboard_play import Failure, check, log, poll  # noqa: E402
 
 SEQUENCES = [
@@ -116,9 +118,6 @@ def main():
         print(__doc__, file=sys.stderr)
         return 64
     program = os.path.abspath(sys.argv[1])
-    check(os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "no D-Bus session: run under dbus-run-session")
-    workdir = tempfile.mkdtemp(prefix="canterly-busy.")
-    processes = player.Processes(workdir)
 
     def end(signum, frame):
         raise SystemExit(f"stopped by signal {signum}")
@@ -126,23 +125,31 @@ def main():
     for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(signum, end)
 
-    game = None
     try:
-        player.start_session(processes, workdir)
-        env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        game = processes.start("canterly", [program], env=env)
-        play(player.Tree(game.pid), game)
-        log("passed")
-        return 0
-    except Failure as failure:
-        log(f"FAILED: {failure}")
-        processes.dump_logs()
+        with HeadlessSession(x11=True, atspi=True) as session:
+            session.apply()
+            processes = player.Processes(session.logs)
+            game = None
+            try:
+                env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+                game = processes.start("canterly", [program], env=env)
+                play(player.Tree(game.pid), game)
+                log("passed")
+                return 0
+            except Failure as failure:
+                log(f"FAILED: {failure}")
+                processes.dump_logs(session)
+                return 1
+            finally:
+                if game is not None and game.poll() is None:
+                    os.kill(game.pid, signal.SIGCONT)  # a stopped program would not end on TERM
+                processes.stop_all()
+    except MissingTool as missing:
+        print(f"skipped: {missing}")
+        return 77
+    except SessionError as error:
+        log(f"FAILED: the private session did not start: {error}")
         return 1
-    finally:
-        if game is not None and game.poll() is None:
-            os.kill(game.pid, signal.SIGCONT)  # a stopped program would not end on TERM
-        processes.stop_all()
-        shutil.rmtree(workdir, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,9 @@
 # decimal-comma locale: ticks "Horse 1 will win", watches the race, dismisses the result, checks
 # the result text and the new score, and leaves through File > Exit.
 #
-# Usage: play_race.sh CANTERLY OUTPUT_DIR
+# Usage: headless_session.py --x11 --atspi -- play_race.sh CANTERLY OUTPUT_DIR
+# (tests/support/headless_session.py gives it the private X server, session bus and accessibility
+# bus; CTest runs it so.)
 #
 # Screenshots (betting.png, race.png, message.png, menu.png) and the logs of every process it
 # starts go to OUTPUT_DIR; on a failure also failure.png, failure-windows.txt, failure-atspi.txt.
@@ -11,7 +13,8 @@
 #
 # The program is not changed for the test. Controls are found in its accessibility tree (AT-SPI,
 # through atspi_snapshot.py), clicked and typed into with xdotool (XTEST) and photographed with
-# ImageMagick. No window manager runs. Everything started here is ended here, on every way out.
+# ImageMagick. No window manager runs. The game started here is ended here, on every way out; the
+# session's end takes whatever else is left.
 
 set -uo pipefail
 exec </dev/null # CI may run us with stdin closed; nothing started here reads it
@@ -35,20 +38,18 @@ fi
 
 missing=()
 need_command() { command -v "$1" >/dev/null 2>&1 || missing+=("$1 (Debian package $2)"); }
-need_command Xvfb xvfb
 need_command xdotool xdotool
 need_command xwininfo x11-utils
-need_command xdpyinfo x11-utils
 need_command import imagemagick
 need_command convert imagemagick
-need_command dbus-daemon dbus
-need_command dbus-send dbus
 need_command timeout coreutils
-atspi_launcher=/usr/libexec/at-spi-bus-launcher
-[ -x "$atspi_launcher" ] || missing+=("$atspi_launcher (Debian package at-spi2-core)")
 "$python" -c 'import pyatspi' >/dev/null 2>&1 || missing+=("pyatspi for $python (Debian package python3-pyatspi)")
 if [ ${#missing[@]} -gt 0 ]; then
     printf 'FAILED: this test needs %s\n' "${missing[@]}"
+    exit 1
+fi
+if [ -z "${DISPLAY:-}" ] || [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    echo "FAILED: no private X server and session bus; run this under tests/support/headless_session.py --x11 --atspi"
     exit 1
 fi
 if [ ! -x "$game" ]; then
@@ -102,12 +103,9 @@ diagnose() {
 }
 
 # ---------------------------------------------------------------------------------------------
-# Processes: the ones started here are children of this shell; whatever they start in turn
-# (the accessibility registry, which the bus starts detached) carries a token in its environment.
+# The game, a child of this shell
 
-xvfb_pid="" bus_pid="" launcher_pid="" game_pid="" runtime=""
-run_token=$$-$RANDOM$RANDOM-${EPOCHREALTIME/[.,]/}
-token_entry=CANTERLY_E2E_RUN=$run_token
+game_pid="" runtime=""
 
 # Whether PID is a live (not zombie) child of this shell.
 is_our_child() {
@@ -136,48 +134,11 @@ stop_child() {
     return 0
 }
 
-# The ids of the processes, other than this shell, whose environment holds this run's token.
-tokened_pids() {
-    local dir pid entry
-    local -a environment
-    for dir in /proc/[0-9]*; do
-        pid=${dir#/proc/}
-        [ "$pid" = "$$" ] && continue
-        { mapfile -d '' -t environment <"$dir/environ"; } 2>/dev/null || continue
-        for entry in "${environment[@]}"; do
-            if [ "$entry" = "$token_entry" ]; then
-                echo "$pid"
-                break
-            fi
-        done
-    done
-}
-
-stop_tokened() {
-    local pids pid tries=0
-    pids=$(tokened_pids)
-    [ -n "$pids" ] || return 0
-    # shellcheck disable=SC2086
-    kill -TERM $pids 2>/dev/null
-    while [ -n "$(tokened_pids)" ] && [ $tries -lt 60 ]; do
-        sleep 0.05
-        tries=$((tries + 1))
-    done
-    for pid in $(tokened_pids); do
-        kill -KILL "$pid" 2>/dev/null
-    done
-    return 0
-}
-
 cleanup() {
     local status=$?
     trap - EXIT
     trap '' INT TERM HUP
     stop_child "$game_pid"
-    stop_child "$launcher_pid"
-    stop_tokened
-    stop_child "$bus_pid"
-    stop_child "$xvfb_pid"
     [ -n "$runtime" ] && rm -rf -- "$runtime"
     exit "$status"
 }
@@ -198,8 +159,8 @@ game_ended() {
 }
 
 # wait_for SECONDS WHAT COMMAND...: runs COMMAND every 0.1 s until it succeeds. Fails the step
-# when SECONDS have passed, or at once when the X server or (while watch_game is yes) the game
-# has ended meanwhile.
+# when SECONDS have passed, or at once when (while watch_game is yes) the game has ended
+# meanwhile.
 wait_for() {
     local seconds=$1 what=$2
     shift 2
@@ -207,9 +168,6 @@ wait_for() {
     local deadline=$((now_ms + seconds * 1000))
     while :; do
         "$@" && return 0
-        if [ -n "$xvfb_pid" ] && ! is_our_child "$xvfb_pid"; then
-            fail "the X server ended while waiting for $what (see $out/xvfb.log)"
-        fi
         if [ "$watch_game" = yes ] && [ -n "$game_pid" ] && game_ended; then
             fail "the game ended with status $game_status while waiting for $what"
         fi
@@ -301,62 +259,14 @@ photograph() {
 }
 
 # ---------------------------------------------------------------------------------------------
-# The private X server, session bus and accessibility bus
-
-begin "start the X server"
-# Sockets and small files of this run. A run killed outright (a CTest timeout) cannot remove its
-# folder; the folder is named after the run's process, so later runs remove those of dead ones.
-temp_root=${TMPDIR:-/tmp}
-for stale in "$temp_root"/canterly-e2e.*.*; do
-    stale_pid=${stale#"$temp_root"/canterly-e2e.}
-    stale_pid=${stale_pid%%.*}
-    if [ -d "$stale" ] && [ -O "$stale" ] && [[ $stale_pid =~ ^[0-9]+$ ]] && [ ! -e "/proc/$stale_pid" ]; then
-        rm -rf -- "$stale"
-    fi
-done
-runtime=$(mktemp -d "$temp_root/canterly-e2e.$$.XXXXXX") || fail "cannot make a temporary folder"
-chmod 700 "$runtime"
+# The accessibility snapshots go into the session's folder, which ends with the session.
+runtime=$(mktemp -d "${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}}/e2e.XXXXXX") || fail "cannot make a temporary folder"
 snapshot=$runtime/atspi.tsv
-# -displayfd picks a free display number itself and writes it once the server accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp -noreset \
-    3>"$runtime/display" >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-x_ready() {
-    local number
-    { read -r number <"$runtime/display"; } 2>/dev/null || return 1
-    [[ $number =~ ^[0-9]+$ ]] || return 1
-    export DISPLAY=:$number
-    xdpyinfo >/dev/null 2>&1
-}
-wait_for 15 "the X server to accept clients" x_ready
 log "X server on display $DISPLAY"
-
-begin "start the session bus and the accessibility bus"
-export XDG_RUNTIME_DIR=$runtime # where the accessibility bus puts its socket
-export CANTERLY_E2E_RUN=$run_token
-dbus-daemon --session --nofork --nosyslog --address="unix:path=$runtime/session-bus" \
-    --print-address=3 3>"$runtime/session-bus-address" >"$out/session-bus.log" 2>&1 &
-bus_pid=$!
-bus_ready() {
-    local address
-    { read -r address <"$runtime/session-bus-address"; } 2>/dev/null || return 1
-    [ -n "$address" ] || return 1
-    export DBUS_SESSION_BUS_ADDRESS=$address
-}
-wait_for 15 "the session bus" bus_ready
-unset AT_SPI_BUS_ADDRESS
-"$atspi_launcher" --launch-immediately >"$out/at-spi-bus.log" 2>&1 &
-launcher_pid=$!
-# Asks for the bus's owner only, which does not make the session bus start a second launcher.
-atspi_ready() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>>"$tools_log" | grep -q 'boolean true'
-}
-wait_for 15 "the accessibility bus launcher to own org.a11y.Bus" atspi_ready
 
 # ---------------------------------------------------------------------------------------------
 begin "start the game under $comma_locale"
-unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR \
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR \
     QT_ENABLE_HIGHDPI_SCALING QT_STYLE_OVERRIDE LANGUAGE
 export QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 LANG=$comma_locale LC_ALL=$comma_locale "$game" >"$out/canterly.log" 2>&1 &

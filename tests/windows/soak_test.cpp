@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-
 #include <fstream>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -62,14 +61,17 @@ private Q_SLOTS:
         bet.timer()->stop();
         const GameState& state = windows.game().state();
 
-        const QString stakes[] = {QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("-5"),
-                                  QStringLiteral("abc"), QStringLiteral("12abc"), QString(),
-                                  QStringLiteral("nan"), QStringLiteral("1e308"), QStringLiteral("2.5"),
-                                  QStringLiteral("-1e308"), QStringLiteral("99999")};
+        const QString stakes[] = {
+            QStringLiteral("10"),     QStringLiteral("0"),     QStringLiteral("-5"),
+            QStringLiteral("abc"),    QStringLiteral("12abc"), QString(),
+            QStringLiteral("nan"),    QStringLiteral("1e308"), QStringLiteral("2.5"),
+            QStringLiteral("-1e308"), QStringLiteral("99999")};
         std::mt19937 chooser(1222);
         long memoryAfterWarmUp = 0;
         int objectsAfterWarmUp = 0;
-        const int races = qEnvironmentVariableIntValue("SOAK_RACES") > 0 ? qEnvironmentVariableIntValue("SOAK_RACES") : 1000;
+        const int races = qEnvironmentVariableIntValue("SOAK_RACES") > 0
+                              ? qEnvironmentVariableIntValue("SOAK_RACES")
+                              : 1000;
         for (int raceNumber = 0; raceNumber < races; ++raceNumber) {
             if (raceNumber == 50) {
                 memoryAfterWarmUp = residentKilobytes();

@@ -1,0 +1,43 @@
+# cmake -DCLANG_FORMAT=... -DGIT=... -DSOURCE_DIR=... -P CheckFormat.cmake
+# Fails, naming the files and lines, when clang-format would change any C++ or C file of the
+# source tree. The files are those git knows (committed or added); outside a git checkout, those
+# under the source folders.
+if(NOT CLANG_FORMAT)
+    message("skipped: needs clang-format (Debian package clang-format-14)")
+    return()
+endif()
+
+set(patterns "*.cpp" "*.h" "*.c")
+set(files)
+if(GIT AND EXISTS "${SOURCE_DIR}/.git")
+    execute_process(COMMAND "${GIT}" ls-files --cached -- ${patterns}
+        WORKING_DIRECTORY "${SOURCE_DIR}" OUTPUT_VARIABLE listed RESULT_VARIABLE status)
+    if(status EQUAL 0)
+        string(REPLACE "\n" ";" files "${listed}")
+    endif()
+endif()
+if(NOT files)
+    foreach(folder rules windows tests fuzz bench resources)
+        foreach(pattern IN LISTS patterns)
+            file(GLOB_RECURSE found RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${folder}/${pattern}")
+            list(APPEND files ${found})
+        endforeach()
+    endforeach()
+    file(GLOB top RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.h")
+    list(APPEND files ${top})
+endif()
+list(FILTER files EXCLUDE REGEX "^$")
+list(REMOVE_DUPLICATES files)
+list(LENGTH files count)
+if(count EQUAL 0)
+    message(FATAL_ERROR "found no C++ files under ${SOURCE_DIR}")
+endif()
+
+execute_process(COMMAND "${CLANG_FORMAT}" --dry-run --Werror ${files}
+    WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE status ERROR_VARIABLE complaints)
+if(NOT status EQUAL 0)
+    message("${complaints}")
+    message(FATAL_ERROR "clang-format would change the files above; run\n"
+        "  ${CLANG_FORMAT} -i FILE...\non them (the settings are in .clang-format)")
+endif()
+message("${count} files as clang-format writes them")
