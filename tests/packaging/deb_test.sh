@@ -61,7 +61,6 @@ need appstreamcli appstream
 need file file
 need readelf binutils
 need flock util-linux
-need setsid util-linux
 need timeout coreutils
 [ ${#missing[@]} -eq 0 ] || skip "needs $(printf '%s, ' "${missing[@]}" | sed 's/, $//')"
 
@@ -198,7 +197,7 @@ need apt-get apt
 need Xvfb xvfb
 need xdotool xdotool
 need xprop x11-utils
-need dbus-run-session dbus
+need dbus-daemon dbus
 [ ${#missing[@]} -eq 0 ] ||
     skip "needs $(printf '%s, ' "${missing[@]}" | sed 's/, $//') to install and run the package"
 
@@ -220,21 +219,19 @@ if installed; then
     fi
 fi
 
-xvfb_pid= game_pid= tmp= watchdog_pid=
+session=$source_dir/tests/support/headless_session.py
+game_pid= session_started=
 cleanup() {
     local status=$?
     trap - EXIT INT TERM HUP
-    [ -n "$watchdog_pid" ] && kill "$watchdog_pid" 2>/dev/null
-    [ -n "$game_pid" ] && kill -- "-$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    [ -n "$game_pid" ] && wait "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
+    # Ends the X server, the bus and whatever the program left, all marked as the session's.
+    [ -n "$session_started" ] && /usr/bin/python3 "$session" stop
     if [ -e "$marker" ]; then
         echo "--- apt-get remove $package"
         apt remove "$package" || { echo "FAILED: could not remove $package"; status=1; }
         rm -f "$marker"
     fi
-    [ -n "$tmp" ] && rm -rf "$tmp"
     exit "$status"
 }
 trap cleanup EXIT
@@ -260,40 +257,18 @@ for path in /usr/share/applications/$app_id.desktop /usr/share/metainfo/$app_id.
 done
 
 step "start $installed_program on a private X server"
-tmp=$(mktemp -d /tmp/canterly-deb.XXXXXX)
-mkdir -m 700 "$tmp/runtime"
-# Started with the lock files closed: a process left behind must not hold the locks.
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$tmp/display" \
-    >"$tmp/xvfb.log" 2>&1 8>&- 9>&- &
-xvfb_pid=$!
-echo "$xvfb_pid" >"$tmp/pids"
-# Should this script be killed without a chance to clean up (CTest kills a test that runs over
-# its time), this ends the X server and the program; the next run removes the package.
-(
-    trap '' INT TERM HUP
-    while kill -0 $$ 2>/dev/null; do sleep 1; done
-    for pid in $(cat "$tmp/pids"); do kill -9 -- "$pid"; done
-    rm -rf "$tmp"
-) </dev/null >/dev/null 2>&1 8>&- 9>&- &
-watchdog_pid=$!
-for _ in $(seq 150); do
-    grep -q '^[0-9]\+$' "$tmp/display" 2>/dev/null && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-grep -q '^[0-9]\+$' "$tmp/display" || { cat "$tmp/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=:$(cat "$tmp/display")
+# Started with the lock files closed: a process left behind must not hold the locks. The session
+# ends with this script, even when it is killed outright (CTest does at a timeout).
+session_vars=$(/usr/bin/python3 "$session" start --owner $$ --x11 --dbus 8>&- 9>&-) ||
+    fail "the private X server and session bus did not start"
+eval "$session_vars"
+session_started=yes
 echo "X server on $DISPLAY"
-
-# In a D-Bus session of its own, so that no session bus is started for it that would outlive it.
-# In a process group of its own, so that the clean-up can end the bus along with the program.
-setsid -w env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb \
-    dbus-run-session -- "$installed_program" >"$tmp/game.log" 2>&1 8>&- 9>&- &
+QT_QPA_PLATFORM=xcb "$installed_program" >"$XDG_RUNTIME_DIR/game.log" 2>&1 8>&- 9>&- &
 game_pid=$!
-echo "-$game_pid" >>"$tmp/pids"
 game_failed() {
     echo "--- the program's output"
-    cat "$tmp/game.log"
+    cat "$XDG_RUNTIME_DIR/game.log"
     fail "$@"
 }
 

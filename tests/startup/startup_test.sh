@@ -7,6 +7,7 @@
 #   an 8-bit X screen is refused with one line and status 1; a good display starts the game.
 #
 # Usage: startup_test.sh CANTERLY NAME VERSION   (NAME and VERSION as project() has them)
+# Run inside tests/support/headless_session.py --x11 (CTest does), which gives the 24-bit screen.
 # Exit status: 0 passed, 1 failed. The X servers started here are ended here on every way out.
 
 set -uo pipefail
@@ -18,36 +19,21 @@ if [ $# -ne 3 ]; then
     exit 64
 fi
 game=$1 name=$2 version=$3
-command -v Xvfb >/dev/null || { echo "FAILED: needs Xvfb (Debian package xvfb)"; exit 1; }
 [ -x "$game" ] || { echo "FAILED: '$game' is not an executable file"; exit 1; }
+[ -n "${DISPLAY:-}" ] || { echo "FAILED: run under tests/support/headless_session.py --x11"; exit 1; }
+
+# The session this runs in has a 24-bit screen; a second one has an 8-bit screen. Both end
+# with this script, on every way out.
+deep=$DISPLAY
+session=$(dirname "${BASH_SOURCE[0]}")/../support/headless_session.py
+shallow_vars=$(/usr/bin/python3 "$session" start --owner $$ --x11 --screen 1280x1024x8) ||
+    { echo "FAILED: an X server with an 8-bit screen did not start"; exit 1; }
+shallow=$(eval "$shallow_vars"; echo "$DISPLAY")
 
 tmp=$(mktemp -d /tmp/canterly-startup.XXXXXX)
 mkdir -m 700 "$tmp/runtime"
-servers=()
-cleanup() {
-    for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${servers[@]}"; do wait "$pid" 2>/dev/null; done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+trap 'rm -rf "$tmp"' EXIT
 trap 'exit 1' INT TERM HUP
-
-start_xvfb() { # DEPTH: starts a private X server with one screen of that depth, sets $display
-    local file=$tmp/display-$1
-    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "1280x1024x$1" 3>"$file" \
-        >"$tmp/xvfb-$1.log" 2>&1 &
-    servers+=($!)
-    for _ in $(seq 100); do
-        grep -q '^[0-9]\+$' "$file" 2>/dev/null && break
-        sleep 0.1
-    done
-    grep -q '^[0-9]\+$' "$file" || { cat "$tmp/xvfb-$1.log"; echo "FAILED: Xvfb at depth $1"; exit 1; }
-    display=:$(cat "$file")
-}
-start_xvfb 24
-deep=$display
-start_xvfb 8
-shallow=$display
 # A display number no server answers on.
 dead=200
 while [ -e "/tmp/.X11-unix/X$dead" ] || [ -e "/tmp/.X$dead-lock" ]; do dead=$((dead + 1)); done
