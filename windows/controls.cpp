@@ -7,7 +7,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace canterly {
@@ -15,21 +19,61 @@ namespace {
 
 using layout::Kind;
 
-// A straight line from the top-left corner of the widget along its width or its height.
+// A straight line from the top-left corner of the widget along its width or its height, one
+// logical pixel thick, rounded to whole device pixels: at a ratio such as 1.5 a line of one
+// logical pixel would straddle device pixels and be smoothed into a grey smear or rounded away.
+// Across the line the widget is two logical pixels wide, so that the rounded line always lies
+// inside it whatever the ratio and wherever the widget starts on the device's pixel grid.
 class LineControl final : public QWidget
 {
 public:
-    using QWidget::QWidget;
+    explicit LineControl(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    static constexpr int across = 2;
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        if (width() > height())
-            painter.drawLine(0, 0, width(), 0);
-        else
-            painter.drawLine(0, 0, 0, height());
+        const QTransform toDevice = painter.deviceTransform();
+        const QRectF widget = toDevice.mapRect(QRectF(rect()));
+        const qreal thickness = std::max<qreal>(1, std::round(devicePixelRatioF()));
+        const bool horizontal = width() > height();
+        // Where the widget starts on the device's pixel grid, and the line from there on.
+        const qreal left = std::ceil(widget.left());
+        const qreal top = std::ceil(widget.top());
+        const QRectF line = horizontal
+                                ? QRectF(left, top, std::round(widget.right()) - left, thickness)
+                                : QRectF(left, top, thickness, std::round(widget.bottom()) - top);
+        painter.fillRect(toDevice.inverted().mapRect(line), palette().color(QPalette::WindowText));
+    }
+};
+
+// A picture box: a label that shows a picture, and the style's focus frame while it has the
+// keyboard focus, which it takes in the window's focus order.
+class PictureControl final : public QLabel
+{
+public:
+    explicit PictureControl(QWidget* parent) : QLabel(parent)
+    {
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLabel::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QStylePainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.backgroundColor = palette().color(QPalette::Window);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
     }
 };
 
@@ -54,12 +98,8 @@ QWidget* createWidget(const layout::Control& control, QWidget* parent)
     }
     case Kind::CheckBox:
         return new QCheckBox(text, parent);
-    case Kind::Picture: {
-        auto* picture = new QLabel(parent);
-        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        picture->setFocusPolicy(Qt::StrongFocus);
-        return picture;
-    }
+    case Kind::Picture:
+        return new PictureControl(parent);
     case Kind::Frame:
         return new QGroupBox(text, parent);
     case Kind::Button: {
@@ -110,8 +150,9 @@ BuiltControls buildControls(QWidget* client, layout::Controls controls, const Tw
         const layout::Place& place = control->place;
         if (control->kind == Kind::Line)
             widget->setGeometry(twips.pixels(place.left), twips.pixels(place.top),
-                                std::max(1, twips.pixels(place.width)),
-                                std::max(1, twips.pixels(place.height)));
+                                place.width == 0 ? LineControl::across : twips.pixels(place.width),
+                                place.height == 0 ? LineControl::across
+                                                  : twips.pixels(place.height));
         else
             widget->setGeometry(twips.rect(place));
         widget->setVisible(!control->hidden);
