@@ -1,5 +1,7 @@
 #include "controls.h"
 
+#include "screenfit.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -7,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <QTimer>
@@ -129,11 +132,21 @@ void placeWindow(QWidget* window, QWidget* client, const layout::Window& layout,
     window->setObjectName(QString::fromUtf8(layout.name));
     window->setWindowTitle(QString::fromUtf8(layout.caption));
     const QSize size = twips.size(layout.width, layout.height);
-    if (client == window)
+    if (client == window) {
         window->resize(size);
-    else
+    } else {
         client->setFixedSize(size);
-    window->move(twips.pixels(layout.left), twips.pixels(layout.top));
+        window->adjustSize(); // the client area with the menu bar, as it will be shown
+    }
+    if (twips.fontScale() != 1)
+        client->setFont(twips.font(layout::Font::Default));
+    // The layout's place where the frame fits on the screen there, else moved just enough.
+    const QPoint wanted(twips.pixels(layout.left), twips.pixels(layout.top));
+    const QScreen* screen = QGuiApplication::screenAt(wanted);
+    const QRect available = screen ? screen->availableGeometry() : availableScreenArea();
+    const QMargins frame = windowFrame(window);
+    const QSize frameSize = window->size().grownBy(frame);
+    window->move(insideArea(QRect(wanted, frameSize), available));
 }
 
 BuiltControls buildControls(QWidget* client, layout::Controls controls, const Twips& twips)
@@ -146,28 +159,20 @@ BuiltControls buildControls(QWidget* client, layout::Controls controls, const Tw
             frame = widget;
         widget->setObjectName(QString::fromUtf8(control->name));
         if (control->font != layout::Font::Default)
-            widget->setFont(controlFont(*control));
+            widget->setFont(twips.font(control->font));
         const layout::Place& place = control->place;
-        if (control->kind == Kind::Line)
-            widget->setGeometry(twips.pixels(place.left), twips.pixels(place.top),
-                                place.width == 0 ? LineControl::across : twips.pixels(place.width),
-                                place.height == 0 ? LineControl::across
-                                                  : twips.pixels(place.height));
-        else
-            widget->setGeometry(twips.rect(place));
+        QRect rect = twips.rect(place);
+        if (control->kind == Kind::Line) {
+            if (place.width == 0)
+                rect.setWidth(LineControl::across);
+            if (place.height == 0)
+                rect.setHeight(LineControl::across);
+        }
+        widget->setGeometry(rect);
         widget->setVisible(!control->hidden);
         built.m_widgets.emplace_back(control, widget);
     }
     return built;
-}
-
-QFont controlFont(const layout::Control& control)
-{
-    if (control.font != layout::Font::Title)
-        return QApplication::font();
-    QFont font(QStringLiteral("MS Sans Serif"), 24, QFont::Bold);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
 }
 
 QTimer* startPreciseTimer(QObject* parent, const char* name, int intervalMs)

@@ -3,7 +3,6 @@
 #include "layout.h"
 #include "twips.h"
 
-#include <QFont>
 #include <utility>
 #include <vector>
 
@@ -80,9 +79,6 @@ void placeWindow(QWidget* window, QWidget* client, const layout::Window& layout,
 // Creates the controls of one layout table on the client widget, named and placed, in the
 // table's order; controls marked as in the frame go into the frame, which comes before them.
 BuiltControls buildControls(QWidget* client, layout::Controls controls, const Twips& twips);
-
-// The font of a control: the application's, or the title font.
-QFont controlFont(const layout::Control& control);
 
 // A running timer with the given interval, kept as closely as the platform allows.
 QTimer* startPreciseTimer(QObject* parent, const char* name, int intervalMs);

@@ -5,6 +5,7 @@
 #include "hiddenwindowinput.h"
 #include "messagebox.h"
 #include "racewindow.h"
+#include "screenfit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -43,7 +44,7 @@ GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent
     : QObject(parent),
       m_game(
           random, [this](const std::string& text) { showMessage(text); }, std::move(values)),
-      m_twips(Twips::fittingApplicationFont())
+      m_twips(twipsForScreen(availableScreenArea(), {windowFrame(), RaceWindow::menuBarHeight()}))
 {
     m_raceWindow = std::make_unique<RaceWindow>(m_twips);
     connectRaceWindow();
