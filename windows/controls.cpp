@@ -2,6 +2,7 @@
 
 #include "screenfit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -173,6 +174,23 @@ BuiltControls buildControls(QWidget* client, layout::Controls controls, const Tw
         built.m_widgets.emplace_back(control, widget);
     }
     return built;
+}
+
+QAction* addQuitShortcut(QWidget* window)
+{
+    auto* exit = new QAction(QApplication::translate("canterly::RaceWindow", "E&xit"), window);
+    exit->setObjectName(QStringLiteral("mnuFileExt"));
+    exit->setShortcuts(quitKeys());
+    window->addAction(exit);
+    return exit;
+}
+
+QList<QKeySequence> quitKeys()
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (keys.isEmpty())
+        keys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    return keys;
 }
 
 QTimer* startPreciseTimer(QObject* parent, const char* name, int intervalMs)

@@ -38,8 +38,11 @@ RaceWindow::RaceWindow(Twips twips, QWidget* parent) : QMainWindow(parent), m_tw
     file->setObjectName(QStringLiteral("mnuFile"));
     m_exit = file->addAction(tr("E&xit"));
     m_exit->setObjectName(QStringLiteral("mnuFileExt"));
+    m_exit->setShortcuts(quitKeys());
     m_playAgain = file->addAction(tr("Play again"));
     m_playAgain->setObjectName(QStringLiteral("mnuFilePagain"));
+    // Greyed out during a race, when its key does nothing either.
+    m_playAgain->setShortcut(QKeySequence::New);
     auto* help = menuBar()->addMenu(tr(helpMenu));
     help->setObjectName(QStringLiteral("mnuHelp"));
     m_about = help->addAction(tr("About"));
