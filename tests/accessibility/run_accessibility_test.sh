@@ -2,7 +2,7 @@
 # Runs a test script (keyboard_play.py unless another is given) on the given program inside a
 # private D-Bus session.
 #
-# Usage: run_accessibility_test.sh CANTERLY [SCRIPT]
+# Usage: run_accessibility_test.sh CANTERLY [SCRIPT [ARGUMENT...]]
 #
 # Exit status: 0 passed, 1 failed, 77 skipped because a tool the test needs is not installed
 # (dev.sh installs all of them: xvfb, xdotool, dbus, at-spi2-core, python3-pyatspi).
@@ -10,8 +10,8 @@
 set -uo pipefail
 exec </dev/null
 
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-    echo "usage: $0 CANTERLY [SCRIPT]" >&2
+if [ $# -lt 1 ]; then
+    echo "usage: $0 CANTERLY [SCRIPT [ARGUMENT...]]" >&2
     exit 64
 fi
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -42,4 +42,4 @@ fi
 
 # dbus-run-session ends the session bus when the script ends and passes on its exit status.
 # Not exec'd: should this shell be killed, the script still ends by itself and the bus with it.
-dbus-run-session -- "$python" "${2:-$here/keyboard_play.py}" "$1"
+dbus-run-session -- "$python" "${2:-$here/keyboard_play.py}" "$1" "${@:3}"
