@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QPushButton;
 
 namespace canterly {
@@ -18,9 +19,12 @@ public:
     explicit AboutWindow(const Twips& twips, QWidget* parent = nullptr);
 
     QPushButton* doneButton() const { return m_done; }
+    // The standard Quit key, which ends the game from this window too.
+    QAction* exitAction() const { return m_exit; }
 
 private:
     QPushButton* m_done = nullptr;
+    QAction* m_exit = nullptr;
 };
 
 } // namespace canterly

@@ -31,6 +31,8 @@ BetForm::BetForm(const Twips& twips, QWidget* parent) : QWidget(parent)
     m_controls.bet->setAccessibleName(stakeCaption->text());
     stakeCaption->setBuddy(m_controls.bet);
 
+    m_exit = addQuitShortcut(this);
+
     // The shortest interval there is without spinning: a 0 ms timer would fire whenever idle.
     m_timer = startPreciseTimer(this, "Timer1", 1);
 }

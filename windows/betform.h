@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -37,10 +38,13 @@ public:
         return number == 1 ? m_controls.win1 : m_controls.win2;
     }
     QTimer* timer() const { return m_timer; }
+    // The standard Quit key, which ends the game from this window too.
+    QAction* exitAction() const { return m_exit; }
 
 private:
     Controls m_controls{};
     QTimer* m_timer = nullptr;
+    QAction* m_exit = nullptr;
 };
 
 } // namespace canterly

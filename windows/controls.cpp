@@ -1,6 +1,9 @@
 // Builds the widgets of a window from its layout table, and the window itself around them.
 #include "controls.h"
 
+#include "screenfit.h"
+
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -8,7 +11,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace canterly {
@@ -16,21 +24,61 @@ namespace {
 
 using layout::Kind;
 
-// A straight line from the top-left corner of the widget along its width or its height.
+// A straight line from the top-left corner of the widget along its width or its height, one
+// logical pixel thick, rounded to whole device pixels: at a ratio such as 1.5 a line of one
+// logical pixel would straddle device pixels and be smoothed into a grey smear or rounded away.
+// Across the line the widget is two logical pixels wide, so that the rounded line always lies
+// inside it whatever the ratio and wherever the widget starts on the device's pixel grid.
 class LineControl final : public QWidget
 {
 public:
-    using QWidget::QWidget;
+    explicit LineControl(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    static constexpr int across = 2;
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        if (width() > height())
-            painter.drawLine(0, 0, width(), 0);
-        else
-            painter.drawLine(0, 0, 0, height());
+        const QTransform toDevice = painter.deviceTransform();
+        const QRectF widget = toDevice.mapRect(QRectF(rect()));
+        const qreal thickness = std::max<qreal>(1, std::round(devicePixelRatioF()));
+        const bool horizontal = width() > height();
+        // Where the widget starts on the device's pixel grid, and the line from there on.
+        const qreal left = std::ceil(widget.left());
+        const qreal top = std::ceil(widget.top());
+        const QRectF line = horizontal
+                                ? QRectF(left, top, std::round(widget.right()) - left, thickness)
+                                : QRectF(left, top, thickness, std::round(widget.bottom()) - top);
+        painter.fillRect(toDevice.inverted().mapRect(line), palette().color(QPalette::WindowText));
+    }
+};
+
+// A picture box: a label that shows a picture, and the style's focus frame while it has the
+// keyboard focus, which it takes in the window's focus order.
+class PictureControl final : public QLabel
+{
+public:
+    explicit PictureControl(QWidget* parent) : QLabel(parent)
+    {
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QLabel::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QStylePainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.backgroundColor = palette().color(QPalette::Window);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
     }
 };
 
@@ -55,12 +103,8 @@ QWidget* createWidget(const layout::Control& control, QWidget* parent)
     }
     case Kind::CheckBox:
         return new QCheckBox(text, parent);
-    case Kind::Picture: {
-        auto* picture = new QLabel(parent);
-        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        picture->setFocusPolicy(Qt::StrongFocus);
-        return picture;
-    }
+    case Kind::Picture:
+        return new PictureControl(parent);
     case Kind::Frame:
         return new QGroupBox(text, parent);
     case Kind::Button: {
@@ -90,11 +134,21 @@ void placeWindow(QWidget* window, QWidget* client, const layout::Window& layout,
     window->setObjectName(QString::fromUtf8(layout.name));
     window->setWindowTitle(QString::fromUtf8(layout.caption));
     const QSize size = twips.size(layout.width, layout.height);
-    if (client == window)
+    if (client == window) {
         window->resize(size);
-    else
+    } else {
         client->setFixedSize(size);
-    window->move(twips.pixels(layout.left), twips.pixels(layout.top));
+        window->adjustSize(); // the client area with the menu bar, as it will be shown
+    }
+    if (twips.fontScale() != 1)
+        client->setFont(twips.font(layout::Font::Default));
+    // The layout's place where the frame fits on the screen there, else moved just enough.
+    const QPoint wanted(twips.pixels(layout.left), twips.pixels(layout.top));
+    const QScreen* screen = QGuiApplication::screenAt(wanted);
+    const QRect available = screen ? screen->availableGeometry() : availableScreenArea();
+    const QMargins frame = windowFrame(window);
+    const QSize frameSize = window->size().grownBy(frame);
+    window->move(insideArea(QRect(wanted, frameSize), available));
 }
 
 BuiltControls buildControls(QWidget* client, layout::Controls controls, const Twips& twips)
@@ -107,18 +161,37 @@ BuiltControls buildControls(QWidget* client, layout::Controls controls, const Tw
             frame = widget;
         widget->setObjectName(QString::fromUtf8(control->name));
         if (control->font != layout::Font::Default)
-            widget->setFont(controlFont(*control));
+            widget->setFont(twips.font(control->font));
         const layout::Place& place = control->place;
-        if (control->kind == Kind::Line)
-            widget->setGeometry(twips.pixels(place.left), twips.pixels(place.top),
-                                std::max(1, twips.pixels(place.width)),
-                                std::max(1, twips.pixels(place.height)));
-        else
-            widget->setGeometry(twips.rect(place));
+        QRect rect = twips.rect(place);
+        if (control->kind == Kind::Line) {
+            if (place.width == 0)
+                rect.setWidth(LineControl::across);
+            if (place.height == 0)
+                rect.setHeight(LineControl::across);
+        }
+        widget->setGeometry(rect);
         widget->setVisible(!control->hidden);
         built.m_widgets.emplace_back(control, widget);
     }
     return built;
+}
+
+QAction* addQuitShortcut(QWidget* window)
+{
+    auto* exit = new QAction(QApplication::translate("canterly::RaceWindow", "E&xit"), window);
+    exit->setObjectName(QStringLiteral("mnuFileExt"));
+    exit->setShortcuts(quitKeys());
+    window->addAction(exit);
+    return exit;
+}
+
+QList<QKeySequence> quitKeys()
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (keys.isEmpty())
+        keys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    return keys;
 }
 
 QTimer* startPreciseTimer(QObject* parent, const char* name, int intervalMs)

@@ -3,9 +3,12 @@
 #include "layout.h"
 #include "twips.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <utility>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -79,6 +82,13 @@ void placeWindow(QWidget* window, QWidget* client, const layout::Window& layout,
 // Creates the controls of one layout table on the client widget, named and placed, in the
 // table's order; controls marked as in the frame go into the frame, which comes before them.
 BuiltControls buildControls(QWidget* client, layout::Controls controls, const Twips& twips);
+
+// An action "E&xit" on the window, not in any menu, for the standard Quit key.
+QAction* addQuitShortcut(QWidget* window);
+
+// The platform's keys for Quit; Ctrl+Q where it has none (as the Windows keyboard scheme, which
+// leaves quitting to the window frame's Alt+F4).
+QList<QKeySequence> quitKeys();
 
 // A running timer with the given interval, kept as closely as the platform allows.
 QTimer* startPreciseTimer(QObject* parent, const char* name, int intervalMs);

@@ -1,10 +1,12 @@
 #include "gamewindows.h"
 
 #include "aboutwindow.h"
+#include "accessibility.h"
 #include "betform.h"
 #include "hiddenwindowinput.h"
 #include "messagebox.h"
 #include "racewindow.h"
+#include "screenfit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -43,8 +45,9 @@ GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent
     : QObject(parent),
       m_game(
           random, [this](const std::string& text) { showMessage(text); }, std::move(values)),
-      m_twips(Twips::fittingApplicationFont())
+      m_twips(twipsForScreen(availableScreenArea(), {windowFrame(), RaceWindow::menuBarHeight()}))
 {
+    describeWindowsToAssistiveTechnologies();
     m_raceWindow = std::make_unique<RaceWindow>(m_twips);
     connectRaceWindow();
 
@@ -70,6 +73,19 @@ void GameWindows::bindControls()
         {&GameState::horse1odd, bet.horse1odd}, {&GameState::horse2odd, bet.horse2odd},
         {&GameState::Choose, bet.Choose},       {&GameState::OutOf, bet.OutOf},
     };
+    // What the player or an assistive technology writes into a box that shows a value is put
+    // back; the stake box's text is the stake.
+    for (const auto& [value, box] :
+         std::initializer_list<TextBinding<QLineEdit>>{{&GameState::Money, race.Money},
+                                                       {&GameState::Text1, race.Text1},
+                                                       {&GameState::Text2, race.Text2}})
+        connect(box, &QLineEdit::textChanged, this, [this, value](const QString& text) {
+            std::string written = text.toStdString();
+            if (written == m_shown.*value)
+                return;
+            m_shown.*value = std::move(written);
+            showState();
+        });
     m_textBoxes = {
         {&GameState::Money, race.Money},
         {&GameState::Text1, race.Text1},
@@ -106,21 +122,30 @@ void GameWindows::connectBetForm()
 {
     BetForm* form = m_betForm.get();
     connect(form->timer(), &QTimer::timeout, this, &GameWindows::betTimerTick);
+    // Whatever ticks a box or changes the stake is the player's: a click, a key, or an assistive
+    // technology's action, which toggles the box or sets the text without a click. What the
+    // binding writes itself, the state it already shows, is not.
     for (int horse : {1, 2}) {
         QCheckBox* box = form->horseBox(horse);
-        connect(box, &QCheckBox::clicked, this, [this, horse](bool ticked) {
-            // The box has toggled itself; if the rules do not take the click, showState()
-            // puts it back to what the state holds.
-            (horse == 1 ? m_shown.win1 : m_shown.win2) = ticked;
+        connect(box, &QCheckBox::toggled, this, [this, horse](bool ticked) {
+            bool& shown = horse == 1 ? m_shown.win1 : m_shown.win2;
+            if (ticked == shown)
+                return;
+            // If the rules do not take the tick, showState() puts the box back.
+            shown = ticked;
             m_game.placeBet(horse, ticked);
             showState();
         });
     }
-    connect(form->controls().bet, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_shown.bet = text.toStdString();
+    connect(form->controls().bet, &QLineEdit::textChanged, this, [this](const QString& text) {
+        std::string stake = text.toStdString();
+        if (stake == m_shown.bet)
+            return;
+        m_shown.bet = std::move(stake);
         m_game.setStake(m_shown.bet);
         showState();
     });
+    connect(form->exitAction(), &QAction::triggered, this, &GameWindows::end);
     form->installEventFilter(this);
 }
 
@@ -193,6 +218,7 @@ void GameWindows::showAbout()
     if (!m_aboutWindow) {
         m_aboutWindow = std::make_unique<AboutWindow>(m_twips);
         m_hiddenWindowInput->watch(m_aboutWindow.get());
+        connect(m_aboutWindow->exitAction(), &QAction::triggered, this, &GameWindows::end);
     }
     if (m_aboutWindow->isVisible())
         return; // showing it again changes nothing
@@ -202,6 +228,9 @@ void GameWindows::showAbout()
 
 void GameWindows::showMessage(const std::string& text)
 {
+    // The controls show what the rule has done so far, a refused tick undone, while the message
+    // is up.
+    showState();
     QWidget* parent = m_game.state().CanterlyShown ? static_cast<QWidget*>(m_raceWindow.get())
                                                    : static_cast<QWidget*>(m_betForm.get());
     showMessageBox(parent, toQString(text));

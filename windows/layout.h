@@ -198,7 +198,7 @@ inline constexpr const Control* controls[] = {&Label1, &Line1,  &Label2, &Label3
 } // namespace about
 
 // Texts the game writes into controls, at the widest they usually get, so the scale leaves room.
-// A text is checked in every control of that name, in any window.
+// A text is checked in every control of that name in the race and betting windows.
 struct GameText
 {
     const char* control;

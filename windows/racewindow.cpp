@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
 
 namespace canterly {
@@ -18,17 +19,31 @@ constexpr double nativeTwipsPerPixel = 15;
 constexpr int pictureWidth = 109; // the horse bitmap at the native scale
 constexpr int pictureHeight = 127;
 
+const char* const fileMenu = QT_TRANSLATE_NOOP("canterly::RaceWindow", "F&ile");
+const char* const helpMenu = QT_TRANSLATE_NOOP("canterly::RaceWindow", "Help");
+
 } // namespace
+
+int RaceWindow::menuBarHeight()
+{
+    QMenuBar bar;
+    bar.addMenu(tr(fileMenu));
+    bar.addMenu(tr(helpMenu));
+    return bar.sizeHint().height();
+}
 
 RaceWindow::RaceWindow(Twips twips, QWidget* parent) : QMainWindow(parent), m_twips(twips)
 {
-    auto* file = menuBar()->addMenu(tr("F&ile"));
+    auto* file = menuBar()->addMenu(tr(fileMenu));
     file->setObjectName(QStringLiteral("mnuFile"));
     m_exit = file->addAction(tr("E&xit"));
     m_exit->setObjectName(QStringLiteral("mnuFileExt"));
+    m_exit->setShortcuts(quitKeys());
     m_playAgain = file->addAction(tr("Play again"));
     m_playAgain->setObjectName(QStringLiteral("mnuFilePagain"));
-    auto* help = menuBar()->addMenu(tr("Help"));
+    // Greyed out during a race, when its key does nothing either.
+    m_playAgain->setShortcut(QKeySequence::New);
+    auto* help = menuBar()->addMenu(tr(helpMenu));
     help->setObjectName(QStringLiteral("mnuHelp"));
     m_about = help->addAction(tr("About"));
     m_about->setObjectName(QStringLiteral("mnuFileAbout"));
@@ -79,12 +94,24 @@ bool RaceWindow::eventFilter(QObject* watched, QEvent* event)
 void RaceWindow::showEvent(QShowEvent* event)
 {
     // Drawn when first needed: the window starts hidden, and the betting window comes first.
-    if (m_controls.pHorse1->pixmap().isNull()) {
-        const QPixmap picture = horsePicture(m_twips, devicePixelRatioF());
-        m_controls.pHorse1->setPixmap(picture);
-        m_controls.pHorse2->setPixmap(picture);
+    drawHorses();
+    if (!m_followsScreen && windowHandle()) {
+        // A screen of another device pixel ratio needs the pictures drawn anew to stay sharp.
+        connect(windowHandle(), &QWindow::screenChanged, this, &RaceWindow::drawHorses);
+        m_followsScreen = true;
     }
     QMainWindow::showEvent(event);
+}
+
+void RaceWindow::drawHorses()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (!m_controls.pHorse1->pixmap().isNull() &&
+        m_controls.pHorse1->pixmap().devicePixelRatio() == ratio)
+        return;
+    const QPixmap picture = horsePicture(m_twips, ratio);
+    m_controls.pHorse1->setPixmap(picture);
+    m_controls.pHorse2->setPixmap(picture);
 }
 
 QPixmap horsePicture(const Twips& twips, qreal devicePixelRatio)

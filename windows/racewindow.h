@@ -35,6 +35,9 @@ public:
 
     explicit RaceWindow(Twips twips, QWidget* parent = nullptr);
 
+    // The height that the menu bar takes above the client area, whatever the twips scale.
+    static int menuBarHeight();
+
     const Controls& controls() const { return m_controls; }
     QLabel* horse(int number) const
     {
@@ -54,12 +57,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void drawHorses();
+
     Twips m_twips;
     Controls m_controls{};
     QAction* m_exit = nullptr;
     QAction* m_playAgain = nullptr;
     QAction* m_about = nullptr;
     QTimer* m_timer = nullptr;
+    bool m_followsScreen = false;
 };
 
 // The horse picture at the program's scale, for the given device pixel ratio.

@@ -11,8 +11,6 @@ namespace {
 
 using layout::Kind;
 
-constexpr double nativeTwipsPerPixel = 15;
-
 // The size in pixels that a control of this kind needs to show the text whole; for a label
 // that wraps, the width is the given one and the height what the wrapped lines need.
 QSize neededSize(Kind kind, const QString& text, const QFont& font, int wrapWidth = -1)
@@ -43,8 +41,9 @@ QSize neededSize(Kind kind, const QString& text, const QFont& font, int wrapWidt
         return style->sizeFromContents(QStyle::CT_CheckBox, &option, textSize);
     }
     case Kind::Button: {
+        // The caption with the button's margins; left without a text, the option leaves out the
+        // smallest width that some styles prefer for a button with one, which no caption needs.
         QStyleOptionButton option;
-        option.text = text;
         return style->sizeFromContents(QStyle::CT_PushButton, &option, textSize);
     }
     case Kind::Frame:
@@ -60,12 +59,21 @@ QSize neededSize(Kind kind, const QString& text, const QFont& font, int wrapWidt
 // Calls visit(control, text) for each text that must fit, until visit returns false.
 template <typename Visit> bool everyLayoutText(Visit visit)
 {
-    for (const layout::Controls table :
-         {layout::Controls(layout::race::controls), layout::Controls(layout::bet::controls),
-          layout::Controls(layout::about::controls)}) {
-        for (const layout::Control* control : table) {
+    struct Table
+    {
+        layout::Controls controls;
+        bool showsGameValues;
+    };
+    // The About window shows no game value, although some of its controls share their names
+    // with controls that do.
+    for (const Table& table :
+         {Table{layout::race::controls, true}, Table{layout::bet::controls, true},
+          Table{layout::about::controls, false}}) {
+        for (const layout::Control* control : table.controls) {
             if (!control->hidden && *control->text != '\0' && !visit(*control, control->text))
                 return false;
+            if (!table.showsGameValues)
+                continue;
             for (const auto& gameText : layout::widestGameTexts)
                 if (qstrcmp(gameText.control, control->name) == 0 &&
                     !visit(*control, gameText.text))
@@ -98,23 +106,41 @@ bool Twips::textsFit() const
 {
     return everyLayoutText([this](const layout::Control& control, const char* text) {
         const QRect box = rect(control.place);
-        const QSize needed = neededSize(control.kind, QString::fromUtf8(text), controlFont(control),
+        const QSize needed = neededSize(control.kind, QString::fromUtf8(text), font(control.font),
                                         control.wraps ? box.width() : -1);
         return needed.width() <= box.width() && needed.height() <= box.height();
     });
 }
 
-Twips Twips::fittingApplicationFont()
+QFont Twips::font(layout::Font which) const
 {
+    QFont font = QApplication::font();
+    if (which == layout::Font::Title) {
+        font = QFont(QStringLiteral("MS Sans Serif"), 24, QFont::Bold);
+        font.setStyleHint(QFont::SansSerif);
+    }
+    if (m_fontScale == 1)
+        return font;
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * m_fontScale);
+    else
+        font.setPixelSize(
+            std::max(1, static_cast<int>(std::lround(font.pixelSize() * m_fontScale))));
+    return font;
+}
+
+Twips Twips::fitting(double fontScale, double maxTwipsPerPixel)
+{
+    const Twips fonts(nativeTwipsPerPixel, fontScale);
     // Each one-line text bounds the scale from above by what it needs (a control may come out a
     // pixel short of its twips by rounding); the check then steps down from there, for that
     // rounding and for the labels that wrap.
     constexpr double step = 0.25;
-    double bound = nativeTwipsPerPixel;
-    everyLayoutText([&bound](const layout::Control& control, const char* text) {
+    double bound = maxTwipsPerPixel;
+    everyLayoutText([&bound, &fonts](const layout::Control& control, const char* text) {
         if (!control.wraps) {
             const QSize needed =
-                neededSize(control.kind, QString::fromUtf8(text), controlFont(control));
+                neededSize(control.kind, QString::fromUtf8(text), fonts.font(control.font));
             if (needed.width() > 1)
                 bound = std::min(bound, control.place.width / (needed.width() - 1.0));
             if (needed.height() > 1)
@@ -124,11 +150,11 @@ Twips Twips::fittingApplicationFont()
     });
     for (double twipsPerPixel = std::floor(bound / step) * step; twipsPerPixel > 4;
          twipsPerPixel -= step) {
-        const Twips candidate(twipsPerPixel);
+        const Twips candidate(twipsPerPixel, fontScale);
         if (candidate.textsFit())
             return candidate;
     }
-    return Twips(4);
+    return Twips(4, fontScale);
 }
 
 QFont controlFont(const layout::Control& control)

@@ -8,18 +8,32 @@
 
 namespace canterly {
 
-// Maps twips to Qt's logical pixels by one scale for the whole program.
+// Maps twips to Qt's logical pixels by one scale for the whole program, and gives the controls
+// their fonts: the application's and the title font, both at one size relative to their usual.
 class Twips
 {
 public:
     // The layouts were drawn at 15 twips a pixel for a narrow font; Qt's usual fonts are wider,
     // so this picks the largest scale, at most 15 twips a pixel, at which every caption of the
     // layout and every usual game text fits its control in the application's font and style.
-    static Twips fittingApplicationFont();
+    static Twips fittingApplicationFont() { return fitting(1, nativeTwipsPerPixel); }
+    // The same for the controls' fonts at fontScale times their usual size, and a scale of at
+    // most maxTwipsPerPixel.
+    static Twips fitting(double fontScale, double maxTwipsPerPixel);
 
-    explicit Twips(double twipsPerPixel) : m_twipsPerPixel(twipsPerPixel) {}
+    static constexpr double nativeTwipsPerPixel = 15;
+
+    explicit Twips(double twipsPerPixel, double fontScale = 1)
+        : m_twipsPerPixel(twipsPerPixel), m_fontScale(fontScale)
+    {
+    }
 
     double twipsPerPixel() const { return m_twipsPerPixel; }
+    // The size of the controls' fonts relative to their usual size: 1 unless the windows had to
+    // be made smaller to fit a small screen.
+    double fontScale() const { return m_fontScale; }
+    // The application's font or the title font, at this font scale.
+    QFont font(layout::Font font) const;
     int pixels(int twips) const;
     QRect rect(const layout::Place& place) const;
     QSize size(int width, int height) const;
@@ -29,6 +43,7 @@ public:
 
 private:
     double m_twipsPerPixel;
+    double m_fontScale;
 };
 
 // The font a control's text is drawn in: the application's, or the title font. The scale is

@@ -242,7 +242,9 @@ struct BetCase
 
 void PrintTo(const BetCase& c, std::ostream* out)
 {
-    *out << "stake \"" << c.stake << "\" against score " << c.money;
+    const std::string stake = c.stake;
+    *out << "stake \"" << stake.substr(0, 24) << (stake.size() > 24 ? "...\"" : "\"")
+         << " against score " << c.money;
 }
 
 class BetAcceptance : public GameRules, public ::testing::WithParamInterface<BetCase>

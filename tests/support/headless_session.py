@@ -221,6 +221,7 @@ class HeadlessSession:
             self.unset.remove("WAYLAND_DISPLAY")
             socket = "wayland-canterly"
             self._start("weston", ["weston", "--backend=headless-backend.so", f"--socket={socket}",
+                                   "--width=1280", "--height=1024",
                                    "--idle-time=0", "--no-config"])
             self._wait("weston's socket", lambda: os.path.exists(os.path.join(runtime, socket)))
             self.variables["WAYLAND_DISPLAY"] = socket

@@ -5,6 +5,7 @@
 #include "racewindow.h"
 #include "scriptedrandom.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -439,6 +440,200 @@ private Q_SLOTS:
         QCOMPARE(nextTabStop(race().controls().Money), race().horse(1));
         QCOMPARE(nextTabStop(race().horse(1)), race().horse(2));
         QCOMPARE(nextTabStop(race().horse(2)), race().controls().Money);
+    }
+
+    // What an assistive technology does to a box: Qt's "Toggle" action toggles it without a
+    // click, its "Press" action clicks it after showing it pressed for a moment.
+    void assistiveActionsOnTheBoxesPlaceTheBetAsAClickDoes_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("stake");
+        QTest::addColumn<bool>("accepted");
+        const QString toggle = QAccessibleActionInterface::toggleAction();
+        const QString press = QAccessibleActionInterface::pressAction();
+        QTest::newRow("Toggle") << toggle << QStringLiteral("10") << true;
+        QTest::newRow("Press") << press << QStringLiteral("10") << true;
+        QTest::newRow("Toggle, stake above the score") << toggle << QStringLiteral("500") << false;
+        QTest::newRow("Press, stake above the score") << press << QStringLiteral("500") << false;
+    }
+
+    void assistiveActionsOnTheBoxesPlaceTheBetAsAClickDoes()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, stake);
+        QFETCH(bool, accepted);
+        stopTimers();
+        windows->betTimerTick();
+        bet().controls().bet->selectAll();
+        QTest::keyClicks(bet().controls().bet, stake);
+        QCOMPARE(state().bet, stake.toStdString());
+        bool boxShownAsHeld = true;
+        boxes->whileOpen = [&] { boxShownAsHeld = bet().horseBox(1)->isChecked() == state().win1; };
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(bet().horseBox(1));
+        QVERIFY(box && box->actionInterface());
+        QVERIFY(box->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::toggleAction()));
+        box->actionInterface()->doAction(action);
+        QTRY_COMPARE(state().win1 || !boxes->seen().isEmpty(), true);
+        QVERIFY2(boxShownAsHeld, "the box showed a tick that the game does not hold");
+        QCOMPARE(state().win1, accepted);
+        QCOMPARE(bet().horseBox(1)->isChecked(), accepted);
+        QCOMPARE(race().isVisible(), accepted);
+        QCOMPARE(boxes->texts(),
+                 accepted
+                     ? QStringList()
+                     : QStringList{QStringLiteral("You do not have enough money to bet that!")});
+        if (accepted) {
+            // A second Toggle, as a screen reader user might send it, reaches a hidden window.
+            box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QVERIFY(state().win1);
+            QVERIFY(bet().horseBox(1)->isChecked());
+        }
+    }
+
+    void theBindingsOwnUntickingIsNoClick()
+    {
+        stopTimers();
+        windows->betTimerTick();
+        clickHorse(2);
+        random->addSpeeds(1, 10, 3, 3);
+        while (state().Racing == "Racing")
+            windows->raceTimerTick();
+        windows->raceTimerTick();
+        const QStringList settled = boxes->texts();
+        race().playAgainAction()->trigger(); // unticks the box from code
+        QVERIFY(!bet().horseBox(2)->isChecked());
+        QVERIFY(bet().isVisible());
+        QVERIFY(!race().isVisible());
+        QCOMPARE(boxes->texts(), settled);
+        QCOMPARE(state().Racing, "Not Racing");
+    }
+
+    void aStakeSetByAnAssistiveTechnologyIsTheStake()
+    {
+        stopTimers();
+        windows->betTimerTick();
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(bet().controls().bet);
+        QAccessibleEditableTextInterface* editable = box ? box->editableTextInterface() : nullptr;
+        QAccessibleTextInterface* text = box ? box->textInterface() : nullptr;
+        QVERIFY(editable && text);
+        editable->replaceText(0, text->characterCount(), QStringLiteral("25"));
+        QCOMPARE(bet().controls().bet->text(), QStringLiteral("25"));
+        QCOMPARE(state().bet, "25");
+        // The score box is read-only to assistive technologies as well.
+        QAccessibleInterface* score =
+            QAccessible::queryAccessibleInterface(race().controls().Money);
+        QVERIFY(score->state().readOnly);
+        if (QAccessibleEditableTextInterface* scoreText = score->editableTextInterface())
+            scoreText->replaceText(0, 3, QStringLiteral("999"));
+        QCOMPARE(this->score(), QStringLiteral("100"));
+        QCOMPARE(state().Money, "100");
+    }
+
+    void everyWindowIsAFrameNamedByItsCaption()
+    {
+        race().aboutAction()->trigger();
+        for (QWidget* window : {static_cast<QWidget*>(&race()), static_cast<QWidget*>(&bet()),
+                                static_cast<QWidget*>(windows->aboutWindow())}) {
+            QAccessibleInterface* top = QAccessible::queryAccessibleInterface(window);
+            QVERIFY(top);
+            QCOMPARE(top->role(), QAccessible::Window);
+            QCOMPARE(top->text(QAccessible::Name), window->windowTitle());
+        }
+    }
+
+    void theMenuShowsTheStandardKeysBesideItsCaptions()
+    {
+        QCOMPARE(race().exitAction()->text(), QStringLiteral("E&xit"));
+        const QKeySequence ctrlQ(Qt::CTRL | Qt::Key_Q);
+        QVERIFY(QKeySequence::keyBindings(QKeySequence::Quit).isEmpty() ||
+                QKeySequence::keyBindings(QKeySequence::Quit).contains(ctrlQ));
+        QVERIFY(race().exitAction()->shortcuts().contains(ctrlQ));
+        QVERIFY(bet().exitAction()->shortcuts().contains(ctrlQ));
+        QCOMPARE(race().playAgainAction()->text(), QStringLiteral("Play again"));
+        QCOMPARE(race().playAgainAction()->shortcut(), QKeySequence(QKeySequence::New));
+        QCOMPARE(race().playAgainAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    }
+
+    // A whole game from the keyboard with the standard keys: Space bets, Ctrl+N plays again once
+    // the item is available and does nothing while it is greyed out, Ctrl+Q ends the game from
+    // whichever window has the keyboard.
+    void aKeyboardGameWithTheStandardKeys_data()
+    {
+        QTest::addColumn<QString>("quitFrom");
+        QTest::newRow("Ctrl+Q in the betting window") << QStringLiteral("bet");
+        QTest::newRow("Ctrl+Q in the race window") << QStringLiteral("race");
+        QTest::newRow("Ctrl+Q in the About window") << QStringLiteral("about");
+    }
+
+    void aKeyboardGameWithTheStandardKeys()
+    {
+        QFETCH(QString, quitFrom);
+        stopTimers();
+        QSignalSpy ended(windows.get(), &GameWindows::ended);
+        windows->betTimerTick();
+        bet().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&bet()));
+        QCOMPARE(QApplication::focusWidget(), bet().horseBox(1));
+        QTest::keyClick(bet().horseBox(1), Qt::Key_Space);
+        QVERIFY(race().isVisible());
+        race().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        random->addSpeeds(10, 10, 1, 3);
+        windows->raceTimerTick(); // the race's first tick greys out "Play again"
+        QVERIFY(!race().playAgainAction()->isEnabled());
+        QTest::keyClick(&race(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY2(race().isVisible() && state().Racing == "Racing", "Ctrl+N did nothing in a race");
+        while (state().Racing == "Racing")
+            windows->raceTimerTick();
+        windows->raceTimerTick();
+        QVERIFY(race().playAgainAction()->isEnabled());
+        race().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        QTest::keyClick(&race(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY2(bet().isVisible() && !race().isVisible(), "Ctrl+N played again");
+        QCOMPARE(ended.size(), 0);
+
+        QWidget* window = &bet();
+        if (quitFrom != QLatin1String("bet")) {
+            random->addOdds(10, 3);
+            windows->betTimerTick();
+            QTest::keyClick(bet().horseBox(1), Qt::Key_Space);
+            QVERIFY(race().isVisible());
+            window = &race();
+            if (quitFrom == QLatin1String("about")) {
+                race().aboutAction()->trigger();
+                window = windows->aboutWindow();
+            }
+        }
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!race().isVisible());
+        QVERIFY(!bet().isVisible());
+    }
+
+    void aHorsePictureShowsTheFocusFrameWhileItHasTheFocus()
+    {
+        stopTimers();
+        windows->betTimerTick();
+        clickHorse(1);
+        race().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        QLabel* horse = race().horse(1);
+        QLineEdit* money = race().controls().Money;
+        money->setFocus();
+        const QImage without = horse->grab().toImage();
+        // The style draws focus frames once the keyboard moves the focus.
+        QTest::keyClick(money, Qt::Key_Tab);
+        QVERIFY(horse->hasFocus());
+        const QImage with = horse->grab().toImage();
+        QVERIFY2(with != without, "no focus frame is drawn");
+        QTest::keyClick(horse, Qt::Key_Tab);
+        QVERIFY(race().horse(2)->hasFocus());
+        QCOMPARE(horse->grab().toImage(), without);
+        QVERIFY(race().horse(2)->grab().toImage() != without);
     }
 
     void aTickInWhichNothingChangedWritesNoControl()

@@ -1,0 +1,207 @@
+#!/usr/bin/python3
+"""A whole game played through assistive actions alone: AT-SPI's Toggle, Press and Click.
+
+Usage:
+    assistive_play.py CANTERLY x11|wayland
+
+Both run in a private session of tests/support/headless_session.py with its accessibility bus.
+x11 runs the program on its own Xvfb, as keyboard_play.py does. wayland runs it natively under
+weston's headless compositor (QT_QPA_PLATFORM=wayland) in a private XDG_RUNTIME_DIR; no X server
+runs there, and nothing gives a window the keyboard, so the game must be playable without it.
+
+The actions are what a screen reader or a voice-control tool sends:
+  * every window is a "frame" named by its caption;
+  * Toggle on "Horse 1 will win" places the bet and starts the race, as a click does; the box
+    is ticked only while the game holds the bet, and a second Toggle in the race changes nothing;
+  * Press on the message box's OK, then the same checks of the race window's texts and the score
+    as keyboard_play.py makes;
+  * the menu items' Click: About (and Press on Done), Play again, a second race, and Exit, after
+    which the program must end with status 0.
+
+Exit status: 0 passed, 1 failed, 77 skipped (weston or Qt's Wayland plugin missing).
+"""
+
+import glob
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+import keyboard_play as player  # noqa: E402
+from headless_session import HeadlessSession, MissingTool, SessionError  # noqa: E402
+from keyboard_play import Failure, check, log, poll  # noqa: E402
+
+SKIPPED = 77
+
+
+def wayland_missing():
+    missing = []
+    if not shutil.which("weston"):
+        missing.append("weston (Debian package weston)")
+    elif not glob.glob("/usr/lib/*/libweston-*/headless-backend.so"):
+        missing.append("weston's headless backend (Debian package weston)")
+    if not glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so"):
+        missing.append("Qt's Wayland plugin (Debian package qt6-wayland)")
+    return missing
+
+
+def act(tree, acc, *names):
+    """Runs the first of the named AT-SPI actions that the object offers."""
+    action = acc.queryAction()
+    offered = [action.getName(i) for i in range(action.nActions)]
+    for name in names:
+        if name in offered:
+            log(f"  {name} on {tree.role(acc)} {acc.name!r}")
+            check(action.doAction(offered.index(name)), f"{name} on {acc.name!r} failed")
+            return
+    raise Failure(f"{tree.role(acc)} {acc.name!r} offers {offered}, none of {list(names)}")
+
+
+def frame(tree, caption, timeout=player.GAME_TIMEOUT):
+    window = poll(f"the window '{caption}' on screen", lambda: tree.window(caption),
+                  timeout=timeout)
+    check(tree.role(window) == "frame",
+          f"'{caption}' is a {tree.role(window)!r} to a screen reader, not a frame")
+    return window
+
+
+def menu_item(tree, race, name):
+    return tree.find(race, "menu item", name)
+
+
+def play_race(tree, score_before):
+    form = frame(tree, "Betting form")
+    stake = tree.find(form, "text", "Place your Bet:")
+    poll(f"the label 'Out of {score_before}'",
+         lambda: tree.label_right_of(form, stake).name == f"Out of {score_before}", timeout=5)
+    odds1, odds2 = player.odds_of(tree, form)
+    horse1 = tree.find(form, "check box", "Horse 1 will win")
+    horse2 = tree.find(form, "check box", "Horse 2 will win")
+    check(not tree.has(horse1, "checked"), "'Horse 1 will win' is ticked before the bet")
+
+    act(tree, horse1, "Toggle", "Press", "Click")
+    race = frame(tree, "And there off!")
+    poll("the betting window to leave the screen", lambda: tree.window("Betting form") is None,
+         timeout=5)
+    check(tree.has(horse1, "checked"), "Toggle placed the bet but the box is not ticked")
+    # The hidden window's box: a second Toggle is no player's move and changes nothing.
+    act(tree, horse2, "Toggle", "Press", "Click")
+    status = tree.label_right_of(race, tree.find(race, "label", "Horse1:"))
+    poll("the status to say 'Racing'", lambda: status.name == "Racing", timeout=5)
+    your_bet = tree.label_below(race, tree.find(race, "label", "Your bet:"))
+    poll("the bet to read 'Horse 1'", lambda: your_bet.name == "Horse 1", timeout=5)
+    shown_odds = tree.label_below(race, tree.find(race, "label", "Odds"))
+    poll(f"the odds to read '{odds1}:{odds2}'", lambda: shown_odds.name == f"{odds1}:{odds2}",
+         timeout=5)
+    check(not tree.has(horse2, "checked"), "the second box is ticked during the race")
+
+    message = poll("the message box 'Canterly'", lambda: tree.window("Canterly", "alert"),
+                   timeout=player.GAME_TIMEOUT)
+    texts = [acc.name for acc in tree.walk(message) if tree.role(acc) == "label" and acc.name]
+    check(len(texts) == 1, f"the message box says {texts}, expected one text")
+    outcome = texts[0]
+    log(f"  message: {outcome!r}")
+    check(outcome in ("Horse 1 won!  You won the bet!", "Horse 2 won!  You lost the bet!"),
+          f"unexpected message {outcome!r}")
+    check(player.score_value(tree, race) == score_before, "the score changed before the message closed")
+    act(tree, tree.find(message, "push button", "OK"), "Press", "Click")
+    poll("the message box to close", lambda: tree.window("Canterly", "alert") is None, timeout=5)
+
+    won = outcome.startswith("Horse 1")
+    expected = round(float(score_before) + (10 * odds2 / odds1 if won else -10), 2)
+    poll("the score to change", lambda: player.score_value(tree, race) != score_before, timeout=5)
+    score = player.score_value(tree, race)
+    log(f"  score {score_before} -> {score}")
+    check(abs(float(score) - expected) < 0.001,
+          f"score {score} after {'winning' if won else 'losing'} 10 on odds {odds1}:{odds2} "
+          f"from {score_before}; expected {expected}")
+    result = tree.label_below(race, tree.find(race, "label", "What happened:"))
+    check(result.name == ("Horse 1" if won else "Horse 2"),
+          f"'What happened:' reads {result.name!r} after {outcome!r}")
+    poll("the status to say 'Not Racing'", lambda: status.name == "Not Racing", timeout=5)
+    return race, score
+
+
+def play(tree, game):
+    log("- race 1")
+    race, score = play_race(tree, "100")
+
+    log("- Help > About")
+    act(tree, menu_item(tree, race, "About"), "Click", "Press")
+    about = frame(tree, "Canterly v1.0", timeout=5)
+    act(tree, tree.find(about, "push button", "Done"), "Press", "Click")
+    poll("the About window to close", lambda: tree.window("Canterly v1.0") is None, timeout=5)
+
+    log("- File > Play again")
+    play_again = menu_item(tree, race, "Play again")
+    poll("'Play again' to be enabled", lambda: tree.has(play_again, "sensitive"), timeout=5)
+    act(tree, play_again, "Click", "Press")
+    form = frame(tree, "Betting form", timeout=5)
+    poll("the race window to leave the screen", lambda: tree.window("And there off!") is None,
+         timeout=5)
+    for number in (1, 2):
+        box = tree.find(form, "check box", f"Horse {number} will win")
+        check(not tree.has(box, "checked"), f"'Horse {number} will win' is still ticked")
+
+    log("- race 2")
+    race, score = play_race(tree, score)
+
+    log("- File > Exit")
+    act(tree, menu_item(tree, race, "Exit"), "Click", "Press")
+    try:
+        status = game.wait(5)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program is still running 5 s after File > Exit") from None
+    check(status == 0, f"the program ended with status {status}")
+    log("  the program ended with status 0")
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in ("x11", "wayland"):
+        print(__doc__, file=sys.stderr)
+        return 64
+    program, platform = os.path.abspath(sys.argv[1]), sys.argv[2]
+    wayland = platform == "wayland"
+    if wayland:
+        missing = wayland_missing()
+        if missing:
+            print("skipped: needs " + ", ".join(missing))
+            return SKIPPED
+
+    def end(signum, frame_):
+        raise SystemExit(f"stopped by signal {signum}")
+
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, end)
+
+    try:
+        with HeadlessSession(x11=not wayland, wayland=wayland, atspi=True) as session:
+            session.apply()
+            processes = player.Processes(session.logs)
+            try:
+                env = dict(os.environ, QT_QPA_PLATFORM="wayland" if wayland else "xcb",
+                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+                game = processes.start("canterly", [program], env=env)
+                play(player.Tree(game.pid), game)
+                log("passed")
+                return 0
+            except Failure as failure:
+                log(f"FAILED: {failure}")
+                processes.dump_logs(session)
+                return 1
+            finally:
+                processes.stop_all()
+    except MissingTool as missing:
+        print(f"skipped: {missing}")
+        return SKIPPED
+    except SessionError as error:
+        log(f"FAILED: the private session did not start: {error}")
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace canterly {
+
+// Tells assistive technologies, once for the program, that the betting and About windows are
+// windows like the race window: the role "frame", with the caption as their name, rather than a
+// plain panel's. Call it before the windows are built.
+void describeWindowsToAssistiveTechnologies();
+
+} // namespace canterly
