@@ -79,6 +79,27 @@ void GameWindows::bindControls()
     m_pictures = {{&GameState::pHorse1, race.pHorse1}, {&GameState::pHorse2, race.pHorse2}};
 }
 
+template <typename Operation> void GameWindows::handle(Operation operation)
+{
+    operation();
+    showState();
+    if (!m_ending)
+        m_sleepingTimers.stateIs(m_game.state());
+}
+
+// A tick may open a message (the settlement's), and ticks of either timer run while it is open:
+// each of those nested ticks decides for itself, on the state it found.
+template <typename Operation> void GameWindows::handleTick(QTimer* timer, Operation operation)
+{
+    const GameState before = m_game.state();
+    operation();
+    showState();
+    if (m_ending)
+        return;
+    m_sleepingTimers.ticked(timer, before, m_game.state());
+    m_sleepingTimers.stateIs(m_game.state());
+}
+
 void GameWindows::connectRaceWindow()
 {
     RaceWindow* window = m_raceWindow.get();
@@ -88,14 +109,12 @@ void GameWindows::connectRaceWindow()
     connect(window, &RaceWindow::scoreClicked, this, [this] {
         if (!m_game.state().CanterlyShown)
             return;
-        m_game.scoreBoxPenalty();
-        showState();
+        handle([this] { m_game.scoreBoxPenalty(); });
     });
     connect(window->playAgainAction(), &QAction::triggered, this, [this] {
         if (!m_game.state().CanterlyShown)
             return;
-        m_game.playAgain();
-        showState();
+        handle([this] { m_game.playAgain(); });
     });
     connect(window->aboutAction(), &QAction::triggered, this, &GameWindows::showAbout);
     connect(window->exitAction(), &QAction::triggered, this, &GameWindows::end);
@@ -112,28 +131,24 @@ void GameWindows::connectBetForm()
             // The box has toggled itself; if the rules do not take the click, showState()
             // puts it back to what the state holds.
             (horse == 1 ? m_shown.win1 : m_shown.win2) = ticked;
-            m_game.placeBet(horse, ticked);
-            showState();
+            handle([this, horse, ticked] { m_game.placeBet(horse, ticked); });
         });
     }
     connect(form->controls().bet, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_shown.bet = text.toStdString();
-        m_game.setStake(m_shown.bet);
-        showState();
+        handle([this] { m_game.setStake(m_shown.bet); });
     });
     form->installEventFilter(this);
 }
 
 void GameWindows::raceTimerTick()
 {
-    m_game.raceTick();
-    showState();
+    handleTick(m_raceWindow->timer(), [this] { m_game.raceTick(); });
 }
 
 void GameWindows::betTimerTick()
 {
-    m_game.drawOdds();
-    showState();
+    handleTick(m_betForm->timer(), [this] { m_game.drawOdds(); });
 }
 
 void GameWindows::showState()
@@ -224,6 +239,7 @@ void GameWindows::end()
     if (m_ending)
         return;
     m_ending = true;
+    m_sleepingTimers.forget();
     m_raceWindow->timer()->stop();
     m_betForm->timer()->stop();
     if (m_aboutWindow)
