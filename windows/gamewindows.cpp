@@ -95,6 +95,27 @@ void GameWindows::bindControls()
     m_pictures = {{&GameState::pHorse1, race.pHorse1}, {&GameState::pHorse2, race.pHorse2}};
 }
 
+template <typename Operation> void GameWindows::handle(Operation operation)
+{
+    operation();
+    showState();
+    if (!m_ending)
+        m_sleepingTimers.stateIs(m_game.state());
+}
+
+// A tick may open a message (the settlement's), and ticks of either timer run while it is open:
+// each of those nested ticks decides for itself, on the state it found.
+template <typename Operation> void GameWindows::handleTick(QTimer* timer, Operation operation)
+{
+    const GameState before = m_game.state();
+    operation();
+    showState();
+    if (m_ending)
+        return;
+    m_sleepingTimers.ticked(timer, before, m_game.state());
+    m_sleepingTimers.stateIs(m_game.state());
+}
+
 void GameWindows::connectRaceWindow()
 {
     RaceWindow* window = m_raceWindow.get();
@@ -104,14 +125,12 @@ void GameWindows::connectRaceWindow()
     connect(window, &RaceWindow::scoreClicked, this, [this] {
         if (!m_game.state().CanterlyShown)
             return;
-        m_game.scoreBoxPenalty();
-        showState();
+        handle([this] { m_game.scoreBoxPenalty(); });
     });
     connect(window->playAgainAction(), &QAction::triggered, this, [this] {
         if (!m_game.state().CanterlyShown)
             return;
-        m_game.playAgain();
-        showState();
+        handle([this] { m_game.playAgain(); });
     });
     connect(window->aboutAction(), &QAction::triggered, this, &GameWindows::showAbout);
     connect(window->exitAction(), &QAction::triggered, this, &GameWindows::end);
@@ -133,8 +152,7 @@ void GameWindows::connectBetForm()
                 return;
             // If the rules do not take the tick, showState() puts the box back.
             shown = ticked;
-            m_game.placeBet(horse, ticked);
-            showState();
+            handle([this, horse, ticked] { m_game.placeBet(horse, ticked); });
         });
     }
     connect(form->controls().bet, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -142,8 +160,7 @@ void GameWindows::connectBetForm()
         if (stake == m_shown.bet)
             return;
         m_shown.bet = std::move(stake);
-        m_game.setStake(m_shown.bet);
-        showState();
+        handle([this] { m_game.setStake(m_shown.bet); });
     });
     connect(form->exitAction(), &QAction::triggered, this, &GameWindows::end);
     form->installEventFilter(this);
@@ -151,14 +168,12 @@ void GameWindows::connectBetForm()
 
 void GameWindows::raceTimerTick()
 {
-    m_game.raceTick();
-    showState();
+    handleTick(m_raceWindow->timer(), [this] { m_game.raceTick(); });
 }
 
 void GameWindows::betTimerTick()
 {
-    m_game.drawOdds();
-    showState();
+    handleTick(m_betForm->timer(), [this] { m_game.drawOdds(); });
 }
 
 void GameWindows::showState()
@@ -253,6 +268,7 @@ void GameWindows::end()
     if (m_ending)
         return;
     m_ending = true;
+    m_sleepingTimers.forget();
     m_raceWindow->timer()->stop();
     m_betForm->timer()->stop();
     if (m_aboutWindow)

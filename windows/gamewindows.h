@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game.h"
+#include "sleepingtimers.h"
 #include "twips.h"
 
 #include <QObject>
@@ -10,6 +11,7 @@
 
 class QLabel;
 class QLineEdit;
+class QTimer;
 class QWidget;
 
 namespace canterly {
@@ -40,7 +42,8 @@ public:
     // Null until "About" is first chosen.
     AboutWindow* aboutWindow() const { return m_aboutWindow.get(); }
 
-    // What the race window's and the betting window's timers run on each tick.
+    // What the race window's and the betting window's timers run on each tick. A tick that
+    // changed nothing stops its timer until the state changes (see SleepingTimers).
     void raceTimerTick();
     void betTimerTick();
 
@@ -65,7 +68,11 @@ private:
     void bindControls();
     void connectRaceWindow();
     void connectBetForm();
-    // Writes the state into the controls; each event handler calls it after its operation.
+    // Each event handler runs its rules operation through one of these: they write the state
+    // into the controls afterwards and start the sleeping timers again if it changed.
+    template <typename Operation> void handle(Operation operation);
+    template <typename Operation> void handleTick(QTimer* timer, Operation operation);
+    // Writes the state into the controls, writing only what changed.
     void showState();
     void showAbout();
     void showMessage(const std::string& text);
@@ -77,6 +84,7 @@ private:
     std::unique_ptr<BetForm> m_betForm;
     std::unique_ptr<AboutWindow> m_aboutWindow;
     std::unique_ptr<HiddenWindowInput> m_hiddenWindowInput;
+    SleepingTimers m_sleepingTimers;
     GameState m_shown; // what the controls show now; they are built showing the initial values
     std::vector<TextBinding<QLabel>> m_labels;
     std::vector<TextBinding<QLineEdit>> m_textBoxes;

@@ -73,6 +73,12 @@ RaceWindow::RaceWindow(Twips twips, QWidget* parent) : QMainWindow(parent), m_tw
     m_controls.Money->setAccessibleName(scoreCaption->text());
     scoreCaption->setBuddy(m_controls.Money);
 
+    // Each picture paints its whole rectangle, in the window's own background colour around
+    // the horse, so that it looks the same and a move can shift its pixels instead of drawing
+    // the window under it and the picture again.
+    for (QLabel* picture : {m_controls.pHorse1, m_controls.pHorse2})
+        picture->setAutoFillBackground(true);
+
     setTabOrder(m_controls.Money, m_controls.pHorse1);
     setTabOrder(m_controls.pHorse1, m_controls.pHorse2);
     m_controls.Money->installEventFilter(this);

@@ -636,6 +636,89 @@ private Q_SLOTS:
         QVERIFY(race().horse(2)->grab().toImage() != without);
     }
 
+    // Once the odds are drawn and the race window's lines refreshed, no tick would change
+    // anything until the player acts: both timers sleep, and come back when the state changes.
+    void theTimersSleepWhileNothingCanChangeAndWakeOnPlayAgain()
+    {
+        // Horses close to the finish: the race is over on its third tick.
+        GameState nearTheFinish;
+        nearTheFinish.pHorse1 = nearTheFinish.pHorse2 = 5000;
+        windows.reset();
+        windows = std::make_unique<GameWindows>(*random, nearTheFinish);
+
+        QTRY_COMPARE(bet().controls().horse1odd->text(), QStringLiteral("10"));
+        QTRY_VERIFY2(!bet().timer()->isActive(), "the odds are drawn: the 1 ms timer sleeps");
+        QTRY_VERIFY2(!race().timer()->isActive(), "the race window's lines are refreshed");
+        QTest::qWait(30);
+        QCOMPARE(bet().controls().Choose->text(), QStringLiteral("1"));
+        QCOMPARE(race().controls().Odds->text(), QStringLiteral("3:10"));
+
+        random->addSpeeds(10, 10, 2, 3);
+        clickHorse(1);
+        QVERIFY2(race().timer()->isActive(), "a race runs on its timer");
+        QCOMPARE(race().timer()->interval(), 100);
+        // The bet woke the 1 ms timer; its tick on the hidden betting window changes nothing.
+        QTRY_VERIFY2(!bet().timer()->isActive(), "the betting window is hidden: nothing to draw");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            boxes->texts(), QStringList{QStringLiteral("Horse 1 won!  You won the bet!")}, 3000);
+        QTRY_COMPARE(score(), QStringLiteral("103"));
+        QTRY_VERIFY(race().playAgainAction()->isEnabled());
+        QTRY_VERIFY2(!race().timer()->isActive(), "after the settlement nothing is left to do");
+        QVERIFY(!bet().timer()->isActive());
+
+        random->addOdds(4, 7);
+        race().playAgainAction()->trigger();
+        QVERIFY2(bet().timer()->isActive(), "Play again wakes the 1 ms timer");
+        QCOMPARE(bet().timer()->interval(), 1);
+        QCOMPARE(bet().timer()->timerType(), Qt::PreciseTimer);
+        QVERIFY(race().timer()->isActive());
+        QCOMPARE(race().timer()->interval(), 100);
+        QTRY_COMPARE(bet().controls().horse1odd->text(), QStringLiteral("4"));
+        QCOMPARE(bet().controls().OutOf->text(), QStringLiteral("Out of 103"));
+        QTRY_VERIFY(!bet().timer()->isActive());
+        QTRY_COMPARE(race().controls().Odds->text(), QStringLiteral("7:4"));
+        QTRY_VERIFY(!race().timer()->isActive());
+    }
+
+    // What the player does in the betting phase, with both timers asleep: an event that changes
+    // the state wakes them, one that changes nothing leaves them asleep.
+    void theSleepingTimersWakeOnlyForEventsThatChangedTheState_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("wakes");
+        QTest::newRow("a stake typed") << QStringLiteral("stake") << true;
+        QTest::newRow("a refused bet") << QStringLiteral("refused") << false;
+        QTest::newRow("About shown") << QStringLiteral("about") << false;
+    }
+
+    void theSleepingTimersWakeOnlyForEventsThatChangedTheState()
+    {
+        QFETCH(QString, event);
+        QFETCH(bool, wakes);
+        QTRY_VERIFY(!bet().timer()->isActive() && !race().timer()->isActive());
+        QLineEdit* stake = bet().controls().bet;
+        if (event == QLatin1String("stake")) {
+            stake->selectAll();
+            QTest::keyClicks(stake, QStringLiteral("25"));
+            QCOMPARE(state().bet, "25");
+        } else if (event == QLatin1String("refused")) {
+            stake->selectAll();
+            QTest::keyClicks(stake, QStringLiteral("500"));
+            QTRY_VERIFY(!bet().timer()->isActive() && !race().timer()->isActive());
+            clickHorse(2);
+            QCOMPARE(boxes->texts(),
+                     QStringList{QStringLiteral("You do not have enough money to bet that!")});
+        } else {
+            race().aboutAction()->trigger();
+        }
+        QCOMPARE(bet().timer()->isActive(), wakes);
+        QCOMPARE(race().timer()->isActive(), wakes);
+        // Woken, each ticks once on the new state, which that tick does not change.
+        QTRY_VERIFY(!bet().timer()->isActive() && !race().timer()->isActive());
+        QVERIFY(bet().isVisible());
+        QCOMPARE(bet().controls().horse1odd->text(), QStringLiteral("10"));
+    }
+
     void aTickInWhichNothingChangedWritesNoControl()
     {
         stopTimers();
