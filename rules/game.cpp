@@ -47,12 +47,14 @@ bool Game::inBettingPhase() const
 
 void Game::drawOdds()
 {
-    if (!m_state.BetFormShown)
-        return;
+    if (oddsDue())
+        drawOddsNow();
+}
+
+bool Game::oddsDue() const
+{
     const auto choose = readStrict(m_state.Choose);
-    if (!choose || *choose != 0)
-        return;
-    drawOddsNow();
+    return m_state.BetFormShown && choose && *choose == 0;
 }
 
 void Game::drawOddsNow()

@@ -31,6 +31,8 @@ public:
     void showBettingWindow();
     // Betting window's timer: draws the odds once the window is shown and they are due.
     void drawOdds();
+    // Whether drawOdds would draw now; while it would not, it changes nothing.
+    bool oddsDue() const;
     // The player clicked the box of horse 1 or 2, which the click left ticked or not. The bet is
     // only taken in the betting phase (betting window shown, no race running); a click that
     // reaches the box in any other phase changes nothing, so an accepted bet keeps its horse.

@@ -105,14 +105,15 @@ template <typename Operation> void GameWindows::handle(Operation operation)
 
 // A tick may open a message (the settlement's), and ticks of either timer run while it is open:
 // each of those nested ticks decides for itself, on the state it found.
-template <typename Operation> void GameWindows::handleTick(QTimer* timer, Operation operation)
+template <typename Operation>
+void GameWindows::handleTick(QTimer* timer, Operation operation, SleepingTimers::MayAct mayAct)
 {
     const GameState before = m_game.state();
     operation();
     showState();
     if (m_ending)
         return;
-    m_sleepingTimers.ticked(timer, before, m_game.state());
+    m_sleepingTimers.ticked(timer, before, m_game.state(), std::move(mayAct));
     m_sleepingTimers.stateIs(m_game.state());
 }
 
@@ -173,7 +174,10 @@ void GameWindows::raceTimerTick()
 
 void GameWindows::betTimerTick()
 {
-    handleTick(m_betForm->timer(), [this] { m_game.drawOdds(); });
+    // While no odds are due (a race runs, or they are drawn), the 1 ms timer sleeps through the
+    // race's changes instead of waking for a tick that would draw nothing.
+    handleTick(
+        m_betForm->timer(), [this] { m_game.drawOdds(); }, [this] { return m_game.oddsDue(); });
 }
 
 void GameWindows::showState()

@@ -71,7 +71,8 @@ private:
     // Each event handler runs its rules operation through one of these: they write the state
     // into the controls afterwards and start the sleeping timers again if it changed.
     template <typename Operation> void handle(Operation operation);
-    template <typename Operation> void handleTick(QTimer* timer, Operation operation);
+    template <typename Operation>
+    void handleTick(QTimer* timer, Operation operation, SleepingTimers::MayAct mayAct = {});
     // Writes the state into the controls, writing only what changed.
     void showState();
     void showAbout();

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <vector>
 
 namespace canterly {
@@ -19,9 +20,13 @@ namespace canterly {
 class SleepingTimers
 {
 public:
+    // Tells, for a timer whose tick provably changes nothing while it returns false, whether its
+    // tick may act now. Such a timer sleeps on through changes of the state until it may.
+    using MayAct = std::function<bool()>;
+
     // After a tick of the timer that found the state `before` and left it `after`. A timer that
     // is not running (stopped by its owner, or the tick was called directly) is left as it is.
-    void ticked(QTimer* timer, const GameState& before, const GameState& after);
+    void ticked(QTimer* timer, const GameState& before, const GameState& after, MayAct mayAct = {});
     // After every event that may have changed the state, ticks included.
     void stateIs(const GameState& now);
     // Forgets the sleeping timers without starting them: the program is ending.
@@ -32,6 +37,7 @@ private:
     {
         QPointer<QTimer> timer;
         GameState sleptOn;
+        MayAct mayAct;
     };
     std::vector<Sleeper> m_sleeping;
 };

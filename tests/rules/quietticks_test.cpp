@@ -47,6 +47,7 @@ struct Coverage
     int refusedBets = 0;
     int penalties = 0;
     int playAgains = 0;
+    int oddsNotDue = 0; // ticks of the betting window's timer while no odds were due
 };
 
 // One random game: a player who clicks, types, cheats and plays again at random moments, and
@@ -126,7 +127,14 @@ private:
     {
         const GameState before = m_game->state();
         const std::uint64_t used = m_random.used;
+        const bool oddsDue = m_game->oddsDue();
         tick(timer);
+        if (timer == Timer::Bet && !oddsDue) {
+            // The binding lets this timer sleep through any change while no odds are due.
+            EXPECT_TRUE(m_game->state() == before)
+                << "the betting window's timer changed something while no odds were due";
+            ++m_coverage.oddsNotDue;
+        }
         if (m_game->state() != before)
             return;
         const char* which = timer == Timer::Bet ? "betting window's timer" : "race window's timer";
@@ -189,6 +197,7 @@ TEST(QuietTicks, aTickThatChangedNothingIsFollowedByOneThatChangesNothing)
     EXPECT_GT(coverage.refusedBets, 50);
     EXPECT_GT(coverage.penalties, 50);
     EXPECT_GT(coverage.playAgains, 300);
+    EXPECT_GT(coverage.oddsNotDue, 1000);
 }
 
 } // namespace

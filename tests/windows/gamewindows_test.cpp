@@ -681,7 +681,8 @@ private Q_SLOTS:
     }
 
     // What the player does in the betting phase, with both timers asleep: an event that changes
-    // the state wakes them, one that changes nothing leaves them asleep.
+    // the state wakes the race window's timer, one that changes nothing leaves it asleep. The
+    // betting window's timer sleeps on: its odds are drawn, so its tick would draw nothing.
     void theSleepingTimersWakeOnlyForEventsThatChangedTheState_data()
     {
         QTest::addColumn<QString>("event");
@@ -711,9 +712,9 @@ private Q_SLOTS:
         } else {
             race().aboutAction()->trigger();
         }
-        QCOMPARE(bet().timer()->isActive(), wakes);
+        QVERIFY(!bet().timer()->isActive());
         QCOMPARE(race().timer()->isActive(), wakes);
-        // Woken, each ticks once on the new state, which that tick does not change.
+        // Woken, it ticks once on the new state, which that tick does not change.
         QTRY_VERIFY(!bet().timer()->isActive() && !race().timer()->isActive());
         QVERIFY(bet().isVisible());
         QCOMPARE(bet().controls().horse1odd->text(), QStringLiteral("10"));
