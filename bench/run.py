@@ -490,9 +490,11 @@ class Race:
 
 
 def race_timing(lines, horse_width, horse_height):
-    """The races seen in the watch log. A move repaints a horse picture's old and new place at
-    once: a rectangle as tall as the picture and wider than it; bursts of drawing less than 30
-    ms apart are one tick."""
+    """The races seen in the watch log. A move repaints a horse picture's place: a rectangle
+    as tall as the picture (give or take the pixel that rounding takes from one of the two) and
+    at least as wide, its new place alone or its old and new place together; bursts of drawing
+    less than 30 ms apart are one tick, and what is drawn within 50 ms of the window's map is its
+    first paint."""
     races = []
     window = None
     racing = False
@@ -515,8 +517,10 @@ def race_timing(lines, horse_width, horse_height):
         elif parts[0] == "D" and racing and parts[2] == window:
             _, at, _, rest = line.split(" ", 3)
             _, _, w, h = (int(v) for v in rest.split())
-            if h == horse_height and w > horse_width:
-                at = int(at)
+            at = int(at)
+            # The window's own first paint draws each opaque picture too; the first tick comes
+            # a whole interval after the bet, so nothing within half of one is a move.
+            if abs(h - horse_height) <= 1 and w >= horse_width and at - mapped > 50e6:
                 if burst == 0 or at - burst > 30e6:
                     moves += 1
                     if first == 0:
@@ -718,8 +722,8 @@ METHOD = """
   build, because it then includes everything the player sees: `xprobe watch` creates a DAMAGE
   object on the race window and logs every drawing request and every top-level map. The bet is
   the race window's map (done by the click's handler), every 100 ms tick that moves the horses
-  is one burst of drawing that repaints a horse picture's old and new place together (a
-  rectangle as tall as the picture and wider than it), and the settling tick maps the message
+  is one burst of drawing that repaints a horse picture's place (a rectangle as tall as the
+  picture and at least as wide: the new place, or old and new together), and the settling tick maps the message
   box. So a race of N ticks shows N − 1 moves; N − 1 must be ceil(176 / m) for a speed m of 2 to
   10 (18, 20, 22, 26, 30, 36, 44, 59 or 88), which checks the count. When the race window's
   timer runs on through the bet, the first tick comes 0–100 ms after it and bet → message is

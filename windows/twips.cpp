@@ -4,7 +4,9 @@
 #include <QFontMetrics>
 #include <QStyle>
 #include <QStyleOption>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace canterly {
 namespace {
@@ -132,26 +134,49 @@ QFont Twips::font(layout::Font which) const
 Twips Twips::fitting(double fontScale, double maxTwipsPerPixel)
 {
     const Twips fonts(nativeTwipsPerPixel, fontScale);
+    // Each text is measured once: what a one-line text needs does not depend on the scale; a
+    // label that wraps is measured again at each scale's width.
+    struct Measured
+    {
+        const layout::Control* control;
+        QString text;
+        QFont font;
+        QSize needed; // one-line texts only
+    };
+    std::vector<Measured> texts;
+    everyLayoutText([&texts, &fonts](const layout::Control& control, const char* text) {
+        Measured measured{&control, QString::fromUtf8(text), fonts.font(control.font), QSize()};
+        if (!control.wraps)
+            measured.needed = neededSize(control.kind, measured.text, measured.font);
+        texts.push_back(std::move(measured));
+        return true;
+    });
+
     // Each one-line text bounds the scale from above by what it needs (a control may come out a
     // pixel short of its twips by rounding); the check then steps down from there, for that
     // rounding and for the labels that wrap.
     constexpr double step = 0.25;
     double bound = maxTwipsPerPixel;
-    everyLayoutText([&bound, &fonts](const layout::Control& control, const char* text) {
-        if (!control.wraps) {
-            const QSize needed =
-                neededSize(control.kind, QString::fromUtf8(text), fonts.font(control.font));
-            if (needed.width() > 1)
-                bound = std::min(bound, control.place.width / (needed.width() - 1.0));
-            if (needed.height() > 1)
-                bound = std::min(bound, control.place.height / (needed.height() - 1.0));
-        }
-        return true;
-    });
+    for (const Measured& measured : texts) {
+        if (measured.control->wraps)
+            continue;
+        const layout::Place& place = measured.control->place;
+        if (measured.needed.width() > 1)
+            bound = std::min(bound, place.width / (measured.needed.width() - 1.0));
+        if (measured.needed.height() > 1)
+            bound = std::min(bound, place.height / (measured.needed.height() - 1.0));
+    }
     for (double twipsPerPixel = std::floor(bound / step) * step; twipsPerPixel > 4;
          twipsPerPixel -= step) {
         const Twips candidate(twipsPerPixel, fontScale);
-        if (candidate.textsFit())
+        const bool fits = std::all_of(texts.begin(), texts.end(), [&candidate](const Measured& m) {
+            const QRect box = candidate.rect(m.control->place);
+            const QSize needed = m.control->wraps
+                                     ? neededSize(m.control->kind, m.text, m.font, box.width())
+                                     : m.needed;
+            return needed.width() <= box.width() && needed.height() <= box.height();
+        });
+        if (fits)
             return candidate;
     }
     return Twips(4, fontScale);
