@@ -23,17 +23,11 @@ Exit status: 0 passed, 1 failed, 77 skipped (weston or Qt's Wayland plugin missi
 
 import glob
 import os
-import re
 import shutil
-import signal
-import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-
-import keyboard_play as player  # noqa: E402
-from headless_session import HeadlessSession, MissingTool, SessionError  # noqa: E402
-from keyboard_play import Failure, check, log, poll  # noqa: E402
+import keyboard_play as player
+from keyboard_play import Failure, check, log, poll
 
 SKIPPED = 77
 
@@ -112,13 +106,7 @@ def play_race(tree, score_before):
     poll("the message box to close", lambda: tree.window("Canterly", "alert") is None, timeout=5)
 
     won = outcome.startswith("Horse 1")
-    expected = round(float(score_before) + (10 * odds2 / odds1 if won else -10), 2)
-    poll("the score to change", lambda: player.score_value(tree, race) != score_before, timeout=5)
-    score = player.score_value(tree, race)
-    log(f"  score {score_before} -> {score}")
-    check(abs(float(score) - expected) < 0.001,
-          f"score {score} after {'winning' if won else 'losing'} 10 on odds {odds1}:{odds2} "
-          f"from {score_before}; expected {expected}")
+    score = player.score_after(tree, race, score_before, won, odds1, odds2)
     result = tree.label_below(race, tree.find(race, "label", "What happened:"))
     check(result.name == ("Horse 1" if won else "Horse 2"),
           f"'What happened:' reads {result.name!r} after {outcome!r}")
@@ -143,21 +131,14 @@ def play(tree, game):
     form = frame(tree, "Betting form", timeout=5)
     poll("the race window to leave the screen", lambda: tree.window("And there off!") is None,
          timeout=5)
-    for number in (1, 2):
-        box = tree.find(form, "check box", f"Horse {number} will win")
-        check(not tree.has(box, "checked"), f"'Horse {number} will win' is still ticked")
+    player.expect_unticked(tree, form)
 
     log("- race 2")
     race, score = play_race(tree, score)
 
     log("- File > Exit")
     act(tree, menu_item(tree, race, "Exit"), "Click", "Press")
-    try:
-        status = game.wait(5)
-    except subprocess.TimeoutExpired:
-        raise Failure("the program is still running 5 s after File > Exit") from None
-    check(status == 0, f"the program ended with status {status}")
-    log("  the program ended with status 0")
+    player.expect_exit(game)
 
 
 def main():
@@ -165,42 +146,12 @@ def main():
         print(__doc__, file=sys.stderr)
         return 64
     program, platform = os.path.abspath(sys.argv[1]), sys.argv[2]
-    wayland = platform == "wayland"
-    if wayland:
+    if platform == "wayland":
         missing = wayland_missing()
         if missing:
             print("skipped: needs " + ", ".join(missing))
             return SKIPPED
-
-    def end(signum, frame_):
-        raise SystemExit(f"stopped by signal {signum}")
-
-    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(signum, end)
-
-    try:
-        with HeadlessSession(x11=not wayland, wayland=wayland, atspi=True) as session:
-            session.apply()
-            processes = player.Processes(session.logs)
-            try:
-                env = dict(os.environ, QT_QPA_PLATFORM="wayland" if wayland else "xcb",
-                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-                game = processes.start("canterly", [program], env=env)
-                play(player.Tree(game.pid), game)
-                log("passed")
-                return 0
-            except Failure as failure:
-                log(f"FAILED: {failure}")
-                processes.dump_logs(session)
-                return 1
-            finally:
-                processes.stop_all()
-    except MissingTool as missing:
-        print(f"skipped: {missing}")
-        return SKIPPED
-    except SessionError as error:
-        log(f"FAILED: the private session did not start: {error}")
-        return 1
+    return player.run_game(program, play, wayland=platform == "wayland", keyboard=False)
 
 
 if __name__ == "__main__":

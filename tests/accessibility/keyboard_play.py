@@ -321,6 +321,84 @@ def focus_like_a_window_manager(tree, window_id, window):
     expect_active(tree, window)
 
 
+def score_after(tree, race, score_before, won, odds1, odds2):
+    """Waits for the score to change after the result of a bet of 10 on horse 1 at these odds
+    was dismissed, checks it against the rule and returns it."""
+    expected = round(float(score_before) + (10 * odds2 / odds1 if won else -10), 2)
+    poll("the score to change", lambda: score_value(tree, race) != score_before, timeout=5)
+    score = score_value(tree, race)
+    log(f"  score {score_before} -> {score}")
+    check(abs(float(score) - expected) < 0.001,
+          f"score {score} after {'winning' if won else 'losing'} 10 on odds {odds1}:{odds2} "
+          f"from {score_before}; expected {expected}")
+    check(not re.search(r"\.\d\d\d", score), f"the score {score} has more than two decimals")
+    return score
+
+
+def expect_unticked(tree, form):
+    for number in (1, 2):
+        box = tree.find(form, "check box", f"Horse {number} will win")
+        check(not tree.has(box, "checked"), f"'Horse {number} will win' is still ticked")
+
+
+def expect_exit(game):
+    """After File > Exit: the program ends, with status 0."""
+    try:
+        status = game.wait(5)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program is still running 5 s after File > Exit") from None
+    check(status == 0, f"the program ended with status {status}")
+    log("  the program ended with status 0")
+
+
+def run_game(program, play, wayland=False, keyboard=True):
+    """Runs play(tree, game) on the program in a private session with the accessibility bus, on
+    Xvfb or natively under headless weston; returns the exit status: 0 passed, 1 failed, 77
+    skipped because a tool is missing."""
+    # Only looked for: pyatspi finds its bus when first imported, inside the session below.
+    if importlib.util.find_spec("pyatspi") is None:
+        print(f"skipped: needs pyatspi for {sys.executable} (Debian package python3-pyatspi)")
+        return 77
+    if not os.access(program, os.X_OK):
+        log(f"FAILED: the program '{program}' is not an executable file")
+        return 1
+
+    def end(signum, frame):
+        raise SystemExit(f"stopped by signal {signum}")
+
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(signum, end)
+
+    try:
+        if keyboard and not shutil.which("xdotool"):
+            raise MissingTool("needs xdotool (Debian package xdotool)")
+        with HeadlessSession(x11=not wayland, wayland=wayland, atspi=True) as session:
+            session.apply()
+            processes = Processes(session.logs)
+            game = None
+            try:
+                env = dict(os.environ, QT_QPA_PLATFORM="wayland" if wayland else "xcb",
+                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+                game = processes.start("canterly", [program], env=env)
+                play(Tree(game.pid), game)
+                log("passed")
+                return 0
+            except Failure as failure:
+                log(f"FAILED: {failure}")
+                processes.dump_logs(session)
+                return 1
+            finally:
+                if game is not None and game.poll() is None:
+                    os.kill(game.pid, signal.SIGCONT)  # a stopped program would not end on TERM
+                processes.stop_all()
+    except MissingTool as missing:
+        print(f"skipped: {missing}")
+        return 77
+    except SessionError as error:
+        log(f"FAILED: the private session did not start: {error}")
+        return 1
+
+
 def play_race(tree, score_before):
     """From the betting window on screen to the settled race: returns the race window."""
     form = poll("the betting window on screen", lambda: tree.window("Betting form"))
@@ -376,14 +454,7 @@ def play_race(tree, score_before):
     poll("the message box to close", lambda: tree.window("Canterly", "alert") is None, timeout=5)
 
     won = outcome.startswith("Horse 1")
-    expected = float(score_before) + (10 * odds2 / odds1 if won else -10)
-    poll("the score to change", lambda: score_value(tree, race) != score_before, timeout=5)
-    score = score_value(tree, race)
-    log(f"  score {score_before} -> {score}")
-    check(abs(float(score) - round(expected, 2)) < 0.001,
-          f"score {score} after {'winning' if won else 'losing'} 10 on odds {odds1}:{odds2} "
-          f"from {score_before}; expected {round(expected, 2)}")
-    check(not re.search(r"\.\d\d\d", score), f"the score {score} has more than two decimals")
+    score = score_after(tree, race, score_before, won, odds1, odds2)
     result = tree.label_below(race, tree.find(race, "label", "What happened:"))
     check(result.name == ("Horse 1" if won else "Horse 2"),
           f"'What happened:' reads {result.name!r} after {outcome!r}")
@@ -458,9 +529,7 @@ def play(tree, game):
                 timeout=5)
     poll("the race window to leave the screen", lambda: tree.window("And there off!") is None,
          timeout=5)
-    for number in (1, 2):
-        box = tree.find(form, "check box", f"Horse {number} will win")
-        check(not tree.has(box, "checked"), f"'Horse {number} will win' is still ticked")
+    expect_unticked(tree, form)
 
     log("- race 2, from the keyboard")
     race, score = play_race(tree, score)
@@ -468,59 +537,14 @@ def play(tree, game):
     log("- File > Exit, from the keyboard")
     open_file_menu(tree, race)
     press("x")
-    try:
-        status = game.wait(5)
-    except subprocess.TimeoutExpired:
-        raise Failure("the program is still running 5 s after File > Exit") from None
-    check(status == 0, f"the program ended with status {status}")
-    log("  the program ended with status 0")
+    expect_exit(game)
 
 
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 64
-    program = os.path.abspath(sys.argv[1])
-    # Only looked for: pyatspi finds its bus when first imported, inside the session below.
-    if importlib.util.find_spec("pyatspi") is None:
-        print(f"skipped: needs pyatspi for {sys.executable} (Debian package python3-pyatspi)")
-        return 77
-    if not os.access(program, os.X_OK):
-        log(f"FAILED: the program '{program}' is not an executable file")
-        return 1
-
-    def end(signum, frame):
-        raise SystemExit(f"stopped by signal {signum}")
-
-    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(signum, end)
-
-    try:
-        if not shutil.which("xdotool"):
-            raise MissingTool("needs xdotool (Debian package xdotool)")
-        with HeadlessSession(x11=True, atspi=True) as session:
-            log(f"X server on {session.variables['DISPLAY']}")
-            session.apply()
-            processes = Processes(session.logs)
-            try:
-                env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-                game = processes.start("canterly", [program], env=env)
-                tree = Tree(game.pid)
-                play(tree, game)
-                log("passed")
-                return 0
-            except Failure as failure:
-                log(f"FAILED: {failure}")
-                processes.dump_logs(session)
-                return 1
-            finally:
-                processes.stop_all()
-    except MissingTool as missing:
-        print(f"skipped: {missing}")
-        return 77
-    except SessionError as error:
-        log(f"FAILED: the private session did not start: {error}")
-        return 1
+    return run_game(os.path.abspath(sys.argv[1]), play)
 
 
 if __name__ == "__main__":

@@ -18,16 +18,12 @@ Exit status: 0 passed, 1 failed, 77 skipped because a tool it needs is missing.
 
 import os
 import signal
-import subprocess
 import sys
 
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "accessibility"))
-sys.path.insert(0, os.path.join(here, "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "accessibility"))
 
-import keyboard_play as player  # noqa: E402  (the program's tree and the keyboard)
-from headless_session import HeadlessSession, MissingTool, SessionError  # noqa: E402
-from keyboard_play import Failure, check, log, poll  # noqa: E402
+import keyboard_play as player  # noqa: E402  (session, accessibility tree, keyboard)
+from keyboard_play import check, log, poll  # noqa: E402
 
 SEQUENCES = [
     ("space space", "the same box pressed twice"),
@@ -82,13 +78,7 @@ def race_with_keys_typed_ahead(tree, game, keys, score_before):
     player.press("Return")
     poll("the message box to close", lambda: tree.window("Canterly", "alert") is None, timeout=5)
     won = outcome.startswith("Horse 1")
-    expected = round(float(score_before) + (10 * odds2 / odds1 if won else -10), 2)
-    poll("the score to change", lambda: player.score_value(tree, race) != score_before, timeout=5)
-    score = player.score_value(tree, race)
-    log(f"  score {score_before} -> {score}")
-    check(abs(float(score) - expected) < 0.001,
-          f"score {score} after {'winning' if won else 'losing'} 10 on odds {odds1}:{odds2} "
-          f"from {score_before}; expected {expected}")
+    score = player.score_after(tree, race, score_before, won, odds1, odds2)
     return race, score
 
 
@@ -106,50 +96,14 @@ def play(tree, game):
                  lambda: tree.has(play_again, "focused"), timeout=5)
             player.press("Return")
     player.press("x")
-    try:
-        status = game.wait(5)
-    except subprocess.TimeoutExpired:
-        raise Failure("the program is still running 5 s after File > Exit") from None
-    check(status == 0, f"the program ended with status {status}")
+    player.expect_exit(game)
 
 
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 64
-    program = os.path.abspath(sys.argv[1])
-
-    def end(signum, frame):
-        raise SystemExit(f"stopped by signal {signum}")
-
-    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-        signal.signal(signum, end)
-
-    try:
-        with HeadlessSession(x11=True, atspi=True) as session:
-            session.apply()
-            processes = player.Processes(session.logs)
-            game = None
-            try:
-                env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-                game = processes.start("canterly", [program], env=env)
-                play(player.Tree(game.pid), game)
-                log("passed")
-                return 0
-            except Failure as failure:
-                log(f"FAILED: {failure}")
-                processes.dump_logs(session)
-                return 1
-            finally:
-                if game is not None and game.poll() is None:
-                    os.kill(game.pid, signal.SIGCONT)  # a stopped program would not end on TERM
-                processes.stop_all()
-    except MissingTool as missing:
-        print(f"skipped: {missing}")
-        return 77
-    except SessionError as error:
-        log(f"FAILED: the private session did not start: {error}")
-        return 1
+    return player.run_game(os.path.abspath(sys.argv[1]), play)
 
 
 if __name__ == "__main__":
