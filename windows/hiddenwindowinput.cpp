@@ -27,6 +27,12 @@ bool isInput(const QEvent& event)
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
     case QEvent::TabletMove:
+    // Made by Qt from a right-button press or the Menu key, and sent on even when the press was
+    // dropped; dropping also what is dragged onto a hidden window.
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
         return true;
     default:
         return false;

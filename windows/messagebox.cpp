@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QString>
 
@@ -28,12 +29,13 @@ public:
 
 QStyle* messageBoxStyle()
 {
-    // Made once and kept with the application, which deletes it before it goes.
-    static QStyle* const style = [] {
-        QStyle* made = new ButtonsWithoutIcons;
-        made->setParent(QApplication::instance());
-        return made;
-    }();
+    // Made when first needed and kept with the application, which deletes it as it goes; a
+    // later application gets a new one.
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new ButtonsWithoutIcons;
+        style->setParent(QApplication::instance());
+    }
     return style;
 }
 

@@ -182,13 +182,4 @@ Twips Twips::fitting(double fontScale, double maxTwipsPerPixel)
     return Twips(4, fontScale);
 }
 
-QFont controlFont(const layout::Control& control)
-{
-    if (control.font != layout::Font::Title)
-        return QApplication::font();
-    QFont font(QStringLiteral("MS Sans Serif"), 24, QFont::Bold);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
-}
-
 } // namespace canterly

@@ -46,8 +46,4 @@ private:
     double m_fontScale;
 };
 
-// The font a control's text is drawn in: the application's, or the title font. The scale is
-// fitted to these fonts.
-QFont controlFont(const layout::Control& control);
-
 } // namespace canterly

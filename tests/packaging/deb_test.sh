@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the Debian package the way a packager would, from a build tree of its own, and checks it:
-#   1. configures and builds the program with the tests left out, then runs `cpack -G DEB`;
+# Makes the Debian package the way a packager would and checks it:
+#   1. runs `cpack -G DEB` on the build tree the suite runs in (built and tested already; the
+#      package holds the program and its files, no test);
 #   2. checks the package's fields and that it holds exactly the program, the desktop entry,
 #      the AppStream metadata, the manual page, the icons, the changelog and the licence;
 #      validates the files it holds, checks the program's hardening and runs lintian on it;
@@ -11,8 +12,8 @@
 #
 # Usage: deb_test.sh SETTINGS
 #   SETTINGS is the file of shell assignments that tests/packaging/CMakeLists.txt writes: the
-#   source and work folders, the tools and options of the build, and the package's name, version,
-#   application id and maintainer as CMake has them.
+#   source, build and work folders, cpack, and the package's name, version, application id and
+#   maintainer as CMake has them.
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (not root, so nothing was installed; or a tool is
 # missing). Everything started here is ended here, and an installed package is removed, on every
@@ -26,12 +27,10 @@ if [ $# -ne 1 ] || [ ! -f "$1" ]; then
     echo "usage: $0 SETTINGS" >&2
     exit 64
 fi
-source_dir= work= cmake= cpack= generator= make_program= cxx= qt6_dir= werror=
-package= program= version= app_id= maintainer=
+source_dir= build= work= cpack= package= program= version= app_id= maintainer=
 # shellcheck source=/dev/null
 . "$1"
-for setting in source_dir work cmake cpack generator make_program cxx qt6_dir package program \
-               version app_id maintainer; do
+for setting in source_dir build work cpack package program version app_id maintainer; do
     [ -n "${!setting}" ] || { echo "$1 does not set $setting" >&2; exit 64; }
 done
 installed_program=/usr/games/$program
@@ -65,25 +64,13 @@ need timeout coreutils
 [ ${#missing[@]} -eq 0 ] || skip "needs $(printf '%s, ' "${missing[@]}" | sed 's/, $//')"
 
 mkdir -p "$work" || fail "cannot create $work"
-build=$work/build
 out=$work/out
 root=$work/root
 
-# --- 1. build and package ---------------------------------------------------------------------
+# --- 1. the package ---------------------------------------------------------------------------
 
 exec 8>"$work/.lock"
 flock -w 900 8 || fail "another run of this test holds $work/.lock"
-
-step "configure and build $build"
-jobs=$(( ($(nproc) + 1) / 2 ))
-# RelWithDebInfo, the configuration the suite builds and tests; cpack strips the program.
-timeout 300 "$cmake" -S "$source_dir" -B "$build" -G "$generator" \
-    -DCMAKE_MAKE_PROGRAM="$make_program" -DCMAKE_CXX_COMPILER="$cxx" -DQt6_DIR="$qt6_dir" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DCANTERLY_WARNINGS_AS_ERRORS="$werror" \
-    -DCANTERLY_APP_ID="$app_id" \
-    >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configuring failed"; }
-timeout 900 "$cmake" --build "$build" --parallel "$jobs" \
-    >"$work/build.log" 2>&1 || { tail -50 "$work/build.log"; fail "building failed"; }
 
 step "cpack -G DEB"
 rm -rf "$out" "$root"

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,8 +110,11 @@ private Q_SLOTS:
         random->addSpeeds(10, 10, 2, 3); // 18 moving ticks, settled on the 19th
 
         QTest::qWait(50); // the bet falls in the middle of a running interval
+        QElapsedTimer sinceTheBet;
+        sinceTheBet.start();
         clickHorse(1);
-        QVERIFY2(race().timer()->remainingTime() > 80,
+        // However long this process was kept from running since the click.
+        QVERIFY2(race().timer()->remainingTime() >= 100 - sinceTheBet.elapsed() - 1,
                  "the race's first tick is a full interval away");
         QVERIFY(bet().horseBox(1)->isChecked());
         QVERIFY(race().isVisible());
@@ -275,6 +279,25 @@ private Q_SLOTS:
 
     // A busy moment: the player's input piles up in the event queue, and the program only gets
     // to it after the first of it has placed the bet and hidden the betting window.
+    // A right-click that reaches the hidden betting window makes Qt send the stake box a
+    // context menu event of its own; that is input for a hidden window too.
+    void aRightClickOnTheHiddenBettingWindowOpensNoMenu()
+    {
+        stopTimers();
+        windows->betTimerTick();
+        clickHorse(1);
+        QVERIFY(!bet().isVisible());
+        QLineEdit* stake = bet().controls().bet;
+        const QPoint middle = stake->mapTo(&bet(), stake->rect().center());
+        QTest::mouseClick(bet().windowHandle(), Qt::RightButton, {}, middle);
+        QCoreApplication::processEvents();
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup)
+            popup->close();
+        QVERIFY2(!popup, "a menu opened for a window that is not on screen");
+        QCOMPARE(state().bet, "10");
+    }
+
     void inputQueuedBehindTheBetNeverChangesIt_data()
     {
         QTest::addColumn<QString>("queued");
@@ -657,8 +680,8 @@ private Q_SLOTS:
         clickHorse(1);
         QVERIFY2(race().timer()->isActive(), "a race runs on its timer");
         QCOMPARE(race().timer()->interval(), 100);
-        // The bet woke the 1 ms timer; its tick on the hidden betting window changes nothing.
-        QTRY_VERIFY2(!bet().timer()->isActive(), "the betting window is hidden: nothing to draw");
+        // The odds are drawn: the 1 ms timer sleeps on through the race.
+        QVERIFY2(!bet().timer()->isActive(), "the betting window is hidden: nothing to draw");
         QTRY_COMPARE_WITH_TIMEOUT(
             boxes->texts(), QStringList{QStringLiteral("Horse 1 won!  You won the bet!")}, 3000);
         QTRY_COMPARE(score(), QStringLiteral("103"));
