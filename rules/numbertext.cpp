@@ -14,8 +14,15 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Length of the longest prefix of text that has the form of a number, or 0 if none does.
-std::size_t numberPrefixLength(std::string_view text)
+// The longest prefix of a text that has the form of a number.
+struct NumberForm
+{
+    std::size_t length = 0;  // 0 if no prefix has the form of a number
+    bool allZeros = true;    // every digit of its mantissa is 0
+    long long magnitude = 0; // the power of ten of its leading non-zero digit, exponent included
+};
+
+NumberForm numberForm(std::string_view text)
 {
     std::size_t i = 0;
     const auto digitsFrom = [&](std::size_t from) {
@@ -24,69 +31,55 @@ std::size_t numberPrefixLength(std::string_view text)
             ++j;
         return j - from;
     };
+    // Where the first digit other than 0 of a run of digits stands in it, or npos.
+    const auto firstNonZero = [&](std::size_t from, std::size_t count) {
+        const std::string_view digits = text.substr(from, count);
+        return digits.find_first_not_of('0');
+    };
 
+    NumberForm form;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         ++i;
-    std::size_t mantissaDigits = digitsFrom(i);
-    i += mantissaDigits;
+    const std::size_t integerDigits = digitsFrom(i);
+    if (const std::size_t at = firstNonZero(i, integerDigits); at != std::string_view::npos) {
+        form.allZeros = false;
+        form.magnitude = static_cast<long long>(integerDigits - at) - 1;
+    }
+    i += integerDigits;
+    std::size_t mantissaDigits = integerDigits;
     if (i < text.size() && text[i] == '.') {
         const std::size_t fractionDigits = digitsFrom(i + 1);
         if (mantissaDigits > 0 || fractionDigits > 0) {
+            const std::size_t at = firstNonZero(i + 1, fractionDigits);
+            if (form.allZeros && at != std::string_view::npos) {
+                form.allZeros = false;
+                form.magnitude = -static_cast<long long>(at) - 1;
+            }
             i += 1 + fractionDigits;
             mantissaDigits += fractionDigits;
         }
     }
     if (mantissaDigits == 0)
-        return 0;
+        return {};
 
     // An exponent counts only when it is complete: "1e" and "1e+" are the number 1 and a rest.
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t j = i + 1;
+        const bool negative = j < text.size() && text[j] == '-';
         if (j < text.size() && (text[j] == '+' || text[j] == '-'))
             ++j;
         const std::size_t exponentDigits = digitsFrom(j);
-        if (exponentDigits > 0)
+        if (exponentDigits > 0) {
+            // Saturated far beyond any exponent a double has, so that it cannot overflow.
+            long long exponent = 0;
+            for (std::size_t k = j; k < j + exponentDigits; ++k)
+                exponent = std::min(exponent * 10 + (text[k] - '0'), 1'000'000'000LL);
+            form.magnitude += negative ? -exponent : exponent;
             i = j + exponentDigits;
-    }
-    return i;
-}
-
-// Whether a number text that a double cannot hold lies above the range rather than below it:
-// its leading non-zero digit stands at a power of ten of 0 or more.
-bool magnitudeAtLeastOne(std::string_view number)
-{
-    std::size_t i = 0;
-    if (i < number.size() && (number[i] == '+' || number[i] == '-'))
-        ++i;
-    bool found = false;
-    long long power = 0; // power of ten of the leading non-zero digit
-    for (; i < number.size() && isDigit(number[i]); ++i) {
-        if (found)
-            ++power;
-        else if (number[i] != '0')
-            found = true;
-    }
-    if (i < number.size() && number[i] == '.') {
-        for (++i; i < number.size() && isDigit(number[i]); ++i) {
-            if (!found) {
-                --power;
-                found = number[i] != '0';
-            }
         }
     }
-    if (!found)
-        return false;
-    long long exponent = 0;
-    bool negativeExponent = false;
-    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
-        ++i;
-        if (i < number.size() && (number[i] == '+' || number[i] == '-'))
-            negativeExponent = number[i++] == '-';
-        // Saturates far beyond any exponent a double has, so this cannot overflow either.
-        for (; i < number.size() && isDigit(number[i]); ++i)
-            exponent = std::min(exponent * 10 + (number[i] - '0'), 1'000'000'000LL);
-    }
-    return power + (negativeExponent ? -exponent : exponent) >= 0;
+    form.length = i;
+    return form;
 }
 
 enum class Range { Inside, Above, Below };
@@ -97,18 +90,19 @@ struct Conversion
     Range range = Range::Inside;
 };
 
-// Converts a text already known to have the form of a number.
-Conversion convert(std::string_view number)
+// Converts a prefix of the text that has the form of a number.
+Conversion convert(std::string_view text, const NumberForm& form)
 {
+    std::string_view number = text.substr(0, form.length);
     if (!number.empty() && number.front() == '+')
         number.remove_prefix(1); // from_chars takes "-" but not "+"
     double value = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
                                               std::chars_format::general);
     if (error == std::errc::result_out_of_range || !std::isfinite(value)) {
-        const bool negative = !number.empty() && number.front() == '-';
-        if (magnitudeAtLeastOne(number))
-            return {negative ? -DBL_MAX : DBL_MAX, Range::Above};
+        // A double cannot hold it: above the range if it is 1 or more, below it otherwise.
+        if (!form.allZeros && form.magnitude >= 0)
+            return {number.front() == '-' ? -DBL_MAX : DBL_MAX, Range::Above};
         return {0, Range::Below};
     }
     return {value, Range::Inside};
@@ -120,17 +114,18 @@ double readLenient(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
-    const std::size_t length = numberPrefixLength(text);
-    if (length == 0)
+    const NumberForm form = numberForm(text);
+    if (form.length == 0)
         return 0;
-    return convert(text.substr(0, length)).value;
+    return convert(text, form).value;
 }
 
 std::optional<double> readStrict(std::string_view text)
 {
-    if (text.empty() || numberPrefixLength(text) != text.size())
+    const NumberForm form = numberForm(text);
+    if (text.empty() || form.length != text.size())
         return std::nullopt;
-    const Conversion conversion = convert(text);
+    const Conversion conversion = convert(text, form);
     if (conversion.range != Range::Inside)
         return std::nullopt;
     return conversion.value;

@@ -22,38 +22,16 @@ namespace canterly {
 
 // The widget class that shows a control of each kind.
 template <layout::Kind> struct WidgetOf;
-template <> struct WidgetOf<layout::Kind::Label>
-{
-    using type = QLabel;
-};
-template <> struct WidgetOf<layout::Kind::TextBox>
-{
-    using type = QLineEdit;
-};
-template <> struct WidgetOf<layout::Kind::ReadOnlyTextBox>
-{
-    using type = QLineEdit;
-};
-template <> struct WidgetOf<layout::Kind::CheckBox>
-{
-    using type = QCheckBox;
-};
-template <> struct WidgetOf<layout::Kind::Picture>
-{
-    using type = QLabel;
-};
-template <> struct WidgetOf<layout::Kind::Frame>
-{
-    using type = QGroupBox;
-};
-template <> struct WidgetOf<layout::Kind::Button>
-{
-    using type = QPushButton;
-};
-template <> struct WidgetOf<layout::Kind::Line>
-{
-    using type = QWidget;
-};
+// clang-format off
+template <> struct WidgetOf<layout::Kind::Label> { using type = QLabel; };
+template <> struct WidgetOf<layout::Kind::TextBox> { using type = QLineEdit; };
+template <> struct WidgetOf<layout::Kind::ReadOnlyTextBox> { using type = QLineEdit; };
+template <> struct WidgetOf<layout::Kind::CheckBox> { using type = QCheckBox; };
+template <> struct WidgetOf<layout::Kind::Picture> { using type = QLabel; };
+template <> struct WidgetOf<layout::Kind::Frame> { using type = QGroupBox; };
+template <> struct WidgetOf<layout::Kind::Button> { using type = QPushButton; };
+template <> struct WidgetOf<layout::Kind::Line> { using type = QWidget; };
+// clang-format on
 
 // The widgets built from one window's layout table. A window takes the ones it talks to by
 // their layout constant, so the widget's class follows from the control's kind.

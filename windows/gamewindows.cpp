@@ -73,38 +73,41 @@ void GameWindows::bindControls()
         {&GameState::horse1odd, bet.horse1odd}, {&GameState::horse2odd, bet.horse2odd},
         {&GameState::Choose, bet.Choose},       {&GameState::OutOf, bet.OutOf},
     };
-    // What the player or an assistive technology writes into a box that shows a value is put
-    // back; the stake box's text is the stake.
-    for (const auto& [value, box] :
-         std::initializer_list<TextBinding<QLineEdit>>{{&GameState::Money, race.Money},
-                                                       {&GameState::Text1, race.Text1},
-                                                       {&GameState::Text2, race.Text2}})
-        connect(box, &QLineEdit::textChanged, this, [this, value](const QString& text) {
-            std::string written = text.toStdString();
-            if (written == m_shown.*value)
-                return;
-            m_shown.*value = std::move(written);
-            showState();
-        });
     m_textBoxes = {
         {&GameState::Money, race.Money},
         {&GameState::Text1, race.Text1},
         {&GameState::Text2, race.Text2},
-        {&GameState::bet, bet.bet},
+        {&GameState::bet, bet.bet, &Game::setStake},
     };
+    // What the player or an assistive technology writes into a box, not the binding itself, is
+    // the player's: the stake box's text is the stake, and a box that shows a value the player
+    // cannot change gets it back.
+    for (const TextBoxBinding& binding : m_textBoxes)
+        connect(binding.box, &QLineEdit::textChanged, this, [this, binding](const QString& text) {
+            std::string written = text.toStdString();
+            if (written == m_shown.*binding.value)
+                return;
+            m_shown.*binding.value = std::move(written);
+            handle([this, binding] {
+                if (binding.edit)
+                    (m_game.*binding.edit)(m_shown.*binding.value);
+            });
+        });
     m_pictures = {{&GameState::pHorse1, race.pHorse1}, {&GameState::pHorse2, race.pHorse2}};
 }
 
 template <typename Operation> void GameWindows::handle(Operation operation)
 {
+    const GameState before = m_game.state();
     operation();
     showState();
-    if (!m_ending)
-        m_sleepingTimers.stateIs(m_game.state());
+    if (!m_ending && m_game.state() != before)
+        m_sleepingTimers.wake();
 }
 
 // A tick may open a message (the settlement's), and ticks of either timer run while it is open:
-// each of those nested ticks decides for itself, on the state it found.
+// each of those nested ticks decides for itself, on the state it found, and the outer tick
+// wakes them if it changes the state afterwards.
 template <typename Operation>
 void GameWindows::handleTick(QTimer* timer, Operation operation, SleepingTimers::MayAct mayAct)
 {
@@ -113,8 +116,10 @@ void GameWindows::handleTick(QTimer* timer, Operation operation, SleepingTimers:
     showState();
     if (m_ending)
         return;
-    m_sleepingTimers.ticked(timer, before, m_game.state(), std::move(mayAct));
-    m_sleepingTimers.stateIs(m_game.state());
+    if (m_game.state() != before)
+        m_sleepingTimers.wake();
+    else if (timer->isActive()) // not when stopped by its owner, or when the tick was called
+        m_sleepingTimers.sleep(timer, std::move(mayAct));
 }
 
 void GameWindows::connectRaceWindow()
@@ -142,9 +147,9 @@ void GameWindows::connectBetForm()
 {
     BetForm* form = m_betForm.get();
     connect(form->timer(), &QTimer::timeout, this, &GameWindows::betTimerTick);
-    // Whatever ticks a box or changes the stake is the player's: a click, a key, or an assistive
-    // technology's action, which toggles the box or sets the text without a click. What the
-    // binding writes itself, the state it already shows, is not.
+    // Whatever ticks a box is the player's: a click, a key, or an assistive technology's action,
+    // which toggles the box without a click. What the binding writes itself, the state it
+    // already shows, is not. (The stake box is bound with the other text boxes.)
     for (int horse : {1, 2}) {
         QCheckBox* box = form->horseBox(horse);
         connect(box, &QCheckBox::toggled, this, [this, horse](bool ticked) {
@@ -156,13 +161,6 @@ void GameWindows::connectBetForm()
             handle([this, horse, ticked] { m_game.placeBet(horse, ticked); });
         });
     }
-    connect(form->controls().bet, &QLineEdit::textChanged, this, [this](const QString& text) {
-        std::string stake = text.toStdString();
-        if (stake == m_shown.bet)
-            return;
-        m_shown.bet = std::move(stake);
-        handle([this] { m_game.setStake(m_shown.bet); });
-    });
     connect(form->exitAction(), &QAction::triggered, this, &GameWindows::end);
     form->installEventFilter(this);
 }
@@ -191,7 +189,7 @@ void GameWindows::showState()
     for (const auto& [value, label] : m_labels)
         writeIfChanged(m_shown.*value, state.*value,
                        [label](const std::string& text) { label->setText(toQString(text)); });
-    for (const auto& [value, box] : m_textBoxes)
+    for (const auto& [value, box, edit] : m_textBoxes)
         writeIfChanged(m_shown.*value, state.*value,
                        [box](const std::string& text) { showText(box, text); });
     for (const auto& [left, picture] : m_pictures)

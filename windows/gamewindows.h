@@ -54,10 +54,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    template <typename Control> struct TextBinding
+    struct LabelBinding
     {
         std::string GameState::*value;
-        Control* control;
+        QLabel* label;
+    };
+    struct TextBoxBinding
+    {
+        std::string GameState::*value;
+        QLineEdit* box;
+        // What the player's edit runs; none for a box whose value the player cannot change.
+        void (Game::*edit)(std::string) = nullptr;
     };
     struct PictureBinding
     {
@@ -87,8 +94,8 @@ private:
     std::unique_ptr<HiddenWindowInput> m_hiddenWindowInput;
     SleepingTimers m_sleepingTimers;
     GameState m_shown; // what the controls show now; they are built showing the initial values
-    std::vector<TextBinding<QLabel>> m_labels;
-    std::vector<TextBinding<QLineEdit>> m_textBoxes;
+    std::vector<LabelBinding> m_labels;
+    std::vector<TextBoxBinding> m_textBoxes;
     std::vector<PictureBinding> m_pictures;
     bool m_ending = false;
 };

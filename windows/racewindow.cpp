@@ -15,7 +15,6 @@
 namespace canterly {
 namespace {
 
-constexpr double nativeTwipsPerPixel = 15;
 constexpr int pictureWidth = 109; // the horse bitmap at the native scale
 constexpr int pictureHeight = 127;
 
@@ -101,11 +100,10 @@ void RaceWindow::showEvent(QShowEvent* event)
 {
     // Drawn when first needed: the window starts hidden, and the betting window comes first.
     drawHorses();
-    if (!m_followsScreen && windowHandle()) {
-        // A screen of another device pixel ratio needs the pictures drawn anew to stay sharp.
-        connect(windowHandle(), &QWindow::screenChanged, this, &RaceWindow::drawHorses);
-        m_followsScreen = true;
-    }
+    // A screen of another device pixel ratio needs the pictures drawn anew to stay sharp.
+    if (windowHandle())
+        connect(windowHandle(), &QWindow::screenChanged, this, &RaceWindow::drawHorses,
+                Qt::UniqueConnection);
     QMainWindow::showEvent(event);
 }
 
@@ -122,7 +120,7 @@ void RaceWindow::drawHorses()
 
 QPixmap horsePicture(const Twips& twips, qreal devicePixelRatio)
 {
-    const double scale = nativeTwipsPerPixel / twips.twipsPerPixel() * devicePixelRatio;
+    const double scale = Twips::nativeTwipsPerPixel / twips.twipsPerPixel() * devicePixelRatio;
     QPixmap pixmap(QSize(static_cast<int>(std::lround(pictureWidth * scale)),
                          static_cast<int>(std::lround(pictureHeight * scale))));
     pixmap.fill(QColor(247, 239, 239));

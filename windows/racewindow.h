@@ -65,7 +65,6 @@ private:
     QAction* m_playAgain = nullptr;
     QAction* m_about = nullptr;
     QTimer* m_timer = nullptr;
-    bool m_followsScreen = false;
 };
 
 // The horse picture at the program's scale, for the given device pixel ratio.

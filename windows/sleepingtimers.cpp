@@ -4,19 +4,14 @@
 
 namespace canterly {
 
-void SleepingTimers::ticked(QTimer* timer, const GameState& before, const GameState& after,
-                            MayAct mayAct)
+void SleepingTimers::sleep(QTimer* timer, MayAct mayAct)
 {
-    // A tick that changed something leaves its timer running, or, if a tick nested in it (in a
-    // message it opened) put the timer to sleep, leaves the waking to stateIs().
-    if (before != after || !timer->isActive())
-        return;
     std::erase_if(m_sleeping, [timer](const Sleeper& sleeper) { return sleeper.timer == timer; });
     timer->stop();
-    m_sleeping.push_back({timer, after, std::move(mayAct)});
+    m_sleeping.push_back({timer, std::move(mayAct)});
 }
 
-void SleepingTimers::stateIs(const GameState& now)
+void SleepingTimers::wake()
 {
     std::vector<QTimer*> waking;
     std::erase_if(m_sleeping, [&](const Sleeper& sleeper) {
@@ -25,7 +20,7 @@ void SleepingTimers::stateIs(const GameState& now)
         // Started by someone else meanwhile (showing the race window starts its timer).
         if (sleeper.timer->isActive())
             return true;
-        if (sleeper.sleptOn == now || (sleeper.mayAct && !sleeper.mayAct()))
+        if (sleeper.mayAct && !sleeper.mayAct())
             return false;
         waking.push_back(sleeper.timer);
         return true;

@@ -58,13 +58,30 @@ QSize neededSize(Kind kind, const QString& text, const QFont& font, int wrapWidt
     return QSize(0, 0);
 }
 
-// Calls visit(control, text) for each text that must fit, until visit returns false.
-template <typename Visit> bool everyLayoutText(Visit visit)
+// A text that must fit its control, in the control's font, and what it needs on one line.
+struct Measured
+{
+    const layout::Control* control;
+    QString text;
+    QFont font;
+    QSize oneLine; // not measured for a label that wraps, which needs what its width makes it
+};
+
+// Every caption of the layouts and every usual game text, each measured once in its control's
+// font at the scale's font size: what a one-line text needs does not depend on the scale.
+std::vector<Measured> measureTexts(const Twips& fonts)
 {
     struct Table
     {
         layout::Controls controls;
         bool showsGameValues;
+    };
+    std::vector<Measured> texts;
+    const auto add = [&](const layout::Control& control, const char* text) {
+        Measured measured{&control, QString::fromUtf8(text), fonts.font(control.font), QSize()};
+        if (!control.wraps)
+            measured.oneLine = neededSize(control.kind, measured.text, measured.font);
+        texts.push_back(std::move(measured));
     };
     // The About window shows no game value, although some of its controls share their names
     // with controls that do.
@@ -72,17 +89,29 @@ template <typename Visit> bool everyLayoutText(Visit visit)
          {Table{layout::race::controls, true}, Table{layout::bet::controls, true},
           Table{layout::about::controls, false}}) {
         for (const layout::Control* control : table.controls) {
-            if (!control->hidden && *control->text != '\0' && !visit(*control, control->text))
-                return false;
+            if (!control->hidden && *control->text != '\0')
+                add(*control, control->text);
             if (!table.showsGameValues)
                 continue;
             for (const auto& gameText : layout::widestGameTexts)
-                if (qstrcmp(gameText.control, control->name) == 0 &&
-                    !visit(*control, gameText.text))
-                    return false;
+                if (qstrcmp(gameText.control, control->name) == 0)
+                    add(*control, gameText.text);
         }
     }
-    return true;
+    return texts;
+}
+
+// Whether every text fits its control at this scale.
+bool allFit(const Twips& twips, const std::vector<Measured>& texts)
+{
+    return std::all_of(texts.begin(), texts.end(), [&twips](const Measured& measured) {
+        const QRect box = twips.rect(measured.control->place);
+        const QSize needed =
+            measured.control->wraps
+                ? neededSize(measured.control->kind, measured.text, measured.font, box.width())
+                : measured.oneLine;
+        return needed.width() <= box.width() && needed.height() <= box.height();
+    });
 }
 
 } // namespace
@@ -106,12 +135,7 @@ QSize Twips::size(int width, int height) const
 
 bool Twips::textsFit() const
 {
-    return everyLayoutText([this](const layout::Control& control, const char* text) {
-        const QRect box = rect(control.place);
-        const QSize needed = neededSize(control.kind, QString::fromUtf8(text), font(control.font),
-                                        control.wraps ? box.width() : -1);
-        return needed.width() <= box.width() && needed.height() <= box.height();
-    });
+    return allFit(*this, measureTexts(*this));
 }
 
 QFont Twips::font(layout::Font which) const
@@ -133,50 +157,23 @@ QFont Twips::font(layout::Font which) const
 
 Twips Twips::fitting(double fontScale, double maxTwipsPerPixel)
 {
-    const Twips fonts(nativeTwipsPerPixel, fontScale);
-    // Each text is measured once: what a one-line text needs does not depend on the scale; a
-    // label that wraps is measured again at each scale's width.
-    struct Measured
-    {
-        const layout::Control* control;
-        QString text;
-        QFont font;
-        QSize needed; // one-line texts only
-    };
-    std::vector<Measured> texts;
-    everyLayoutText([&texts, &fonts](const layout::Control& control, const char* text) {
-        Measured measured{&control, QString::fromUtf8(text), fonts.font(control.font), QSize()};
-        if (!control.wraps)
-            measured.needed = neededSize(control.kind, measured.text, measured.font);
-        texts.push_back(std::move(measured));
-        return true;
-    });
-
+    const std::vector<Measured> texts = measureTexts(Twips(nativeTwipsPerPixel, fontScale));
     // Each one-line text bounds the scale from above by what it needs (a control may come out a
     // pixel short of its twips by rounding); the check then steps down from there, for that
     // rounding and for the labels that wrap.
     constexpr double step = 0.25;
     double bound = maxTwipsPerPixel;
     for (const Measured& measured : texts) {
-        if (measured.control->wraps)
-            continue;
         const layout::Place& place = measured.control->place;
-        if (measured.needed.width() > 1)
-            bound = std::min(bound, place.width / (measured.needed.width() - 1.0));
-        if (measured.needed.height() > 1)
-            bound = std::min(bound, place.height / (measured.needed.height() - 1.0));
+        if (measured.oneLine.width() > 1)
+            bound = std::min(bound, place.width / (measured.oneLine.width() - 1.0));
+        if (measured.oneLine.height() > 1)
+            bound = std::min(bound, place.height / (measured.oneLine.height() - 1.0));
     }
     for (double twipsPerPixel = std::floor(bound / step) * step; twipsPerPixel > 4;
          twipsPerPixel -= step) {
         const Twips candidate(twipsPerPixel, fontScale);
-        const bool fits = std::all_of(texts.begin(), texts.end(), [&candidate](const Measured& m) {
-            const QRect box = candidate.rect(m.control->place);
-            const QSize needed = m.control->wraps
-                                     ? neededSize(m.control->kind, m.text, m.font, box.width())
-                                     : m.needed;
-            return needed.width() <= box.width() && needed.height() <= box.height();
-        });
-        if (fits)
+        if (allFit(candidate, texts))
             return candidate;
     }
     return Twips(4, fontScale);
