@@ -93,25 +93,12 @@ def play_race(tree, score_before):
          timeout=5)
     check(not tree.has(horse2, "checked"), "the second box is ticked during the race")
 
-    message = poll("the message box 'Canterly'", lambda: tree.window("Canterly", "alert"),
-                   timeout=player.GAME_TIMEOUT)
-    texts = [acc.name for acc in tree.walk(message) if tree.role(acc) == "label" and acc.name]
-    check(len(texts) == 1, f"the message box says {texts}, expected one text")
-    outcome = texts[0]
-    log(f"  message: {outcome!r}")
-    check(outcome in ("Horse 1 won!  You won the bet!", "Horse 2 won!  You lost the bet!"),
-          f"unexpected message {outcome!r}")
+    message, outcome = player.result_message(tree)
     check(player.score_value(tree, race) == score_before, "the score changed before the message closed")
     act(tree, tree.find(message, "push button", "OK"), "Press", "Click")
     poll("the message box to close", lambda: tree.window("Canterly", "alert") is None, timeout=5)
 
-    won = outcome.startswith("Horse 1")
-    score = player.score_after(tree, race, score_before, won, odds1, odds2)
-    result = tree.label_below(race, tree.find(race, "label", "What happened:"))
-    check(result.name == ("Horse 1" if won else "Horse 2"),
-          f"'What happened:' reads {result.name!r} after {outcome!r}")
-    poll("the status to say 'Not Racing'", lambda: status.name == "Not Racing", timeout=5)
-    return race, score
+    return race, player.expect_settled(tree, race, status, score_before, outcome, odds1, odds2)
 
 
 def play(tree, game):

@@ -73,61 +73,6 @@ def poll(what, probe, timeout=10.0, interval=0.05):
         time.sleep(interval)
 
 
-class Processes:
-    """The processes this test starts, each in its own process group, ended in reverse order.
-    Should this script be killed without a chance to clean up (as CTest does at a timeout), the
-    session's guardian ends them."""
-
-    def __init__(self, logs):
-        self.logs = logs
-        self.started = []  # (name, Popen, log path)
-
-    def start(self, name, argv, env=None):
-        path = os.path.join(self.logs, f"{name}.log")
-        with open(path, "wb") as output:
-            process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=output,
-                                       stderr=subprocess.STDOUT, start_new_session=True)
-        self.started.append((name, process, path))
-        return process
-
-    def stop(self, process, grace=3.0):
-        if process.poll() is None:
-            try:
-                os.killpg(process.pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-            try:
-                process.wait(grace)
-            except subprocess.TimeoutExpired:
-                pass
-        try:
-            os.killpg(process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        try:
-            process.wait(grace)
-        except subprocess.TimeoutExpired:
-            pass
-
-    def stop_all(self):
-        for _, process, _ in reversed(self.started):
-            self.stop(process)
-
-    def dump_logs(self, session):
-        for name, _, path in self.started:
-            try:
-                with open(path, errors="replace") as file:
-                    text = file.read().strip()
-            except OSError:
-                continue
-            if text:
-                log(f"--- {name} log ---\n{text[-4000:]}")
-        for name in ("xvfb", "session-bus", "at-spi-bus"):
-            text = session.log_tail(name).strip()
-            if text:
-                log(f"--- {name} log ---\n{text}")
-
-
 def xdotool(*args, check_status=True, timeout=15):
     result = subprocess.run(["xdotool", *args], stdin=subprocess.DEVNULL, capture_output=True,
                             text=True, timeout=timeout)
@@ -335,6 +280,32 @@ def score_after(tree, race, score_before, won, odds1, odds2):
     return score
 
 
+def result_message(tree):
+    """Waits for the result's message box; returns it and its one text, which settles a bet on
+    horse 1."""
+    message = poll("the message box 'Canterly'", lambda: tree.window("Canterly", "alert"),
+                   timeout=GAME_TIMEOUT)
+    texts = [acc.name for acc in tree.walk(message) if tree.role(acc) == "label" and acc.name]
+    check(len(texts) == 1, f"the message box says {texts}, expected one text")
+    outcome = texts[0]
+    log(f"  message: {outcome!r}")
+    check(outcome in ("Horse 1 won!  You won the bet!", "Horse 2 won!  You lost the bet!"),
+          f"{outcome!r} does not settle a bet on horse 1")
+    return message, outcome
+
+
+def expect_settled(tree, race, status, score_before, outcome, odds1, odds2):
+    """After the result was dismissed: the score, "What happened:" and the status follow from
+    the outcome of the bet of 10 on horse 1. Returns the score."""
+    won = outcome.startswith("Horse 1")
+    score = score_after(tree, race, score_before, won, odds1, odds2)
+    result = tree.label_below(race, tree.find(race, "label", "What happened:"))
+    check(result.name == ("Horse 1" if won else "Horse 2"),
+          f"'What happened:' reads {result.name!r} after {outcome!r}")
+    poll("the status to say 'Not Racing'", lambda: status.name == "Not Racing", timeout=5)
+    return score
+
+
 def expect_unticked(tree, form):
     for number in (1, 2):
         box = tree.find(form, "check box", f"Horse {number} will win")
@@ -374,23 +345,20 @@ def run_game(program, play, wayland=False, keyboard=True):
             raise MissingTool("needs xdotool (Debian package xdotool)")
         with HeadlessSession(x11=not wayland, wayland=wayland, atspi=True) as session:
             session.apply()
-            processes = Processes(session.logs)
-            game = None
+            env = dict(os.environ, QT_QPA_PLATFORM="wayland" if wayland else "xcb",
+                       QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+            game = session.launch("canterly", [program], env=env)
             try:
-                env = dict(os.environ, QT_QPA_PLATFORM="wayland" if wayland else "xcb",
-                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-                game = processes.start("canterly", [program], env=env)
                 play(Tree(game.pid), game)
                 log("passed")
                 return 0
             except Failure as failure:
                 log(f"FAILED: {failure}")
-                processes.dump_logs(session)
+                log(session.log_tails())
                 return 1
             finally:
-                if game is not None and game.poll() is None:
+                if game.poll() is None:
                     os.kill(game.pid, signal.SIGCONT)  # a stopped program would not end on TERM
-                processes.stop_all()
     except MissingTool as missing:
         print(f"skipped: {missing}")
         return 77
@@ -435,14 +403,7 @@ def play_race(tree, score_before):
     poll(f"the odds to read '{odds1}:{odds2}'", lambda: shown_odds.name == f"{odds1}:{odds2}",
          timeout=5)
 
-    message = poll("the message box 'Canterly'", lambda: tree.window("Canterly", "alert"),
-                   timeout=GAME_TIMEOUT)
-    texts = [acc.name for acc in tree.walk(message) if tree.role(acc) == "label" and acc.name]
-    check(len(texts) == 1, f"the message box says {texts}, expected one text")
-    outcome = texts[0]
-    log(f"  message: {outcome!r}")
-    check(outcome in ("Horse 1 won!  You won the bet!", "Horse 2 won!  You lost the bet!"),
-          f"unexpected message {outcome!r}")
+    message, outcome = result_message(tree)
     ok = tree.find(message, "push button", "OK")
     check(tree.has(ok, "focused"), "the message box's OK button does not have the focus")
     check_names(tree, message, [("push button", "OK")])
@@ -453,13 +414,7 @@ def play_race(tree, score_before):
     press("Return")
     poll("the message box to close", lambda: tree.window("Canterly", "alert") is None, timeout=5)
 
-    won = outcome.startswith("Horse 1")
-    score = score_after(tree, race, score_before, won, odds1, odds2)
-    result = tree.label_below(race, tree.find(race, "label", "What happened:"))
-    check(result.name == ("Horse 1" if won else "Horse 2"),
-          f"'What happened:' reads {result.name!r} after {outcome!r}")
-    poll("the status to say 'Not Racing'", lambda: status.name == "Not Racing", timeout=5)
-    return race, score
+    return race, expect_settled(tree, race, status, score_before, outcome, odds1, odds2)
 
 
 def open_file_menu(tree, race):

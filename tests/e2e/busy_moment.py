@@ -57,17 +57,11 @@ def race_with_keys_typed_ahead(tree, game, keys, score_before):
                 timeout=player.GAME_TIMEOUT)
     your_bet = tree.label_below(race, tree.find(race, "label", "Your bet:"))
     shown_odds = tree.label_below(race, tree.find(race, "label", "Odds"))
-    message = poll("the result's message box", lambda: tree.window("Canterly", "alert"),
-                   timeout=player.GAME_TIMEOUT)
-    texts = [acc.name for acc in tree.walk(message) if tree.role(acc) == "label" and acc.name]
-    check(len(texts) == 1, f"the message box says {texts}, expected one text")
-    outcome = texts[0]
-    log(f"  message: {outcome!r}; bet {your_bet.name!r}, odds {shown_odds.name!r}")
+    message, outcome = player.result_message(tree)
+    log(f"  bet {your_bet.name!r}, odds {shown_odds.name!r}")
     check(your_bet.name == "Horse 1", f"'Your bet:' reads {your_bet.name!r}, the bet was on horse 1")
     check(shown_odds.name == f"{odds1}:{odds2}",
           f"the odds line reads {shown_odds.name!r}; horse 1's odds come first: {odds1}:{odds2}")
-    check(outcome in ("Horse 1 won!  You won the bet!", "Horse 2 won!  You lost the bet!"),
-          f"{outcome!r} does not settle a bet on horse 1")
     for number in (1, 2):
         box = tree.find(form, "check box", f"Horse {number} will win")
         check(tree.has(box, "checked") == (number == 1),

@@ -244,6 +244,16 @@ class HeadlessSession:
             self._guardian.wait()
             self._guardian = None
 
+    def launch(self, name, argv, env=None):
+        """Starts a program in the session, in a process group of its own, its output in the
+        log NAME; the session's end ends it, before the servers."""
+        return self._start(name, argv, env=env)
+
+    def log_tails(self):
+        """The last lines of every log of the programs and servers started here, as text."""
+        tails = [(name, self.log_tail(name).strip()) for name, _ in self.processes]
+        return "\n".join(f"--- {name} log ---\n{text}" for name, text in tails if text)
+
     def log_tail(self, name, characters=4000):
         try:
             with open(os.path.join(self.logs, f"{name}.log"), errors="replace") as file:
@@ -260,9 +270,9 @@ class HeadlessSession:
             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             env=env, start_new_session=True)
 
-    def _start(self, name, argv, pass_fds=()):
+    def _start(self, name, argv, pass_fds=(), env=None):
         with open(os.path.join(self.logs, f"{name}.log"), "wb") as output:
-            process = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL,
+            process = subprocess.Popen(argv, env=env or self.env, stdin=subprocess.DEVNULL,
                                        stdout=output, stderr=subprocess.STDOUT,
                                        pass_fds=pass_fds, start_new_session=True)
         self.processes.append((name, process))

@@ -66,6 +66,14 @@ private:
         bet().timer()->stop();
     }
 
+    // Runs the race window's timer's handler until the race is settled (no race outlasts 100
+    // ticks).
+    void runTheRace()
+    {
+        for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick)
+            windows->raceTimerTick();
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -151,8 +159,7 @@ private Q_SLOTS:
         windows->betTimerTick();
         clickHorse(2);
         random->addSpeeds(1, 10, 3, 3);
-        while (state().Racing == "Racing")
-            windows->raceTimerTick();
+        runTheRace();
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("Horse 2 won!  You won the bet!")});
         QCOMPARE(score(), QStringLiteral("133.33"));
         windows->raceTimerTick();
@@ -247,8 +254,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(state().bet), stake);
         clickHorse(1);
         random->addSpeeds(10, 10, 1, 3);
-        while (state().Racing == "Racing")
-            windows->raceTimerTick();
+        runTheRace();
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("Horse 1 won!  You won the bet!")});
         QCOMPARE(score(), scoreAfter);
     }
@@ -360,8 +366,7 @@ private Q_SLOTS:
         QCOMPARE(state().bet, "10");
 
         random->addSpeeds(10, 10, 1, 3);
-        for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick)
-            windows->raceTimerTick();
+        runTheRace();
         QCOMPARE(raceLabel(&RaceWindow::Controls::Label4), QStringLiteral("Horse 1"));
         QCOMPARE(raceLabel(&RaceWindow::Controls::Odds), QStringLiteral("10:3"));
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("Horse 1 won!  You won the bet!")});
@@ -520,8 +525,7 @@ private Q_SLOTS:
         windows->betTimerTick();
         clickHorse(2);
         random->addSpeeds(1, 10, 3, 3);
-        while (state().Racing == "Racing")
-            windows->raceTimerTick();
+        runTheRace();
         windows->raceTimerTick();
         const QStringList settled = boxes->texts();
         race().playAgainAction()->trigger(); // unticks the box from code
@@ -607,8 +611,7 @@ private Q_SLOTS:
         QVERIFY(!race().playAgainAction()->isEnabled());
         QTest::keyClick(&race(), Qt::Key_N, Qt::ControlModifier);
         QVERIFY2(race().isVisible() && state().Racing == "Racing", "Ctrl+N did nothing in a race");
-        while (state().Racing == "Racing")
-            windows->raceTimerTick();
+        runTheRace();
         windows->raceTimerTick();
         QVERIFY(race().playAgainAction()->isEnabled());
         race().activateWindow();
