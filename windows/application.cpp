@@ -60,7 +60,8 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 {
     // Qt's words when no platform plugin could be loaded or none could open its display.
     if (type == QtFatalMsg && text.contains(QLatin1String("Qt platform plugin"))) {
-        std::fputs("canterly: cannot open a display (set DISPLAY or WAYLAND_DISPLAY)\n", stderr);
+        std::fprintf(stderr, "%s: cannot open a display (set DISPLAY or WAYLAND_DISPLAY)\n",
+                     buildinfo::programName);
         std::fflush(stderr);
         // The application object is half made: leave without running any destructor.
         std::_Exit(1);
@@ -133,6 +134,22 @@ CommandLine::CommandLine(const QStringList& arguments)
     }
 }
 
+std::optional<int> CommandLine::answer() const
+{
+    switch (m_request) {
+    case Request::Play:
+        break;
+    case Request::Help:
+    case Request::Version:
+        print(stdout, m_text);
+        return EXIT_SUCCESS;
+    case Request::Error:
+        print(stderr, m_text);
+        return 2;
+    }
+    return std::nullopt;
+}
+
 std::optional<int> answerWithoutDisplay(int argc, char* argv[])
 {
     QStringList arguments;
@@ -142,8 +159,7 @@ std::optional<int> answerWithoutDisplay(int argc, char* argv[])
     if (commandLine.request() != CommandLine::Request::Help &&
         commandLine.request() != CommandLine::Request::Version)
         return std::nullopt;
-    print(stdout, commandLine.text());
-    return EXIT_SUCCESS;
+    return commandLine.answer();
 }
 
 DisplayCheck::DisplayCheck()

@@ -24,6 +24,9 @@ public:
     Request request() const { return m_request; }
     // What to print: the help text, the version line or the error line, each ending in '\n'.
     const QString& text() const { return m_text; }
+    // Prints the help or the version (status 0) or the error (status 2) and returns the exit
+    // status; nothing for a line that starts the game.
+    std::optional<int> answer() const;
 
 private:
     Request m_request = Request::Play;

@@ -27,9 +27,7 @@ BetForm::BetForm(const Twips& twips, QWidget* parent) : QWidget(parent)
     setTabOrder(m_controls.win1, m_controls.win2);
     setTabOrder(m_controls.win2, m_controls.bet);
     m_controls.win1->setFocus();
-    QLabel* stakeCaption = built.get<bet::Label4>();
-    m_controls.bet->setAccessibleName(stakeCaption->text());
-    stakeCaption->setBuddy(m_controls.bet);
+    nameAfterCaption(m_controls.bet, built.get<bet::Label4>());
 
     m_exit = addQuitShortcut(this);
 

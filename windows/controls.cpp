@@ -177,21 +177,28 @@ BuiltControls buildControls(QWidget* client, layout::Controls controls, const Tw
     return built;
 }
 
+QAction* newExitAction(QObject* parent)
+{
+    auto* exit = new QAction(QApplication::translate("canterly::RaceWindow", "E&xit"), parent);
+    exit->setObjectName(QStringLiteral("mnuFileExt"));
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (keys.isEmpty())
+        keys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    exit->setShortcuts(keys);
+    return exit;
+}
+
 QAction* addQuitShortcut(QWidget* window)
 {
-    auto* exit = new QAction(QApplication::translate("canterly::RaceWindow", "E&xit"), window);
-    exit->setObjectName(QStringLiteral("mnuFileExt"));
-    exit->setShortcuts(quitKeys());
+    QAction* exit = newExitAction(window);
     window->addAction(exit);
     return exit;
 }
 
-QList<QKeySequence> quitKeys()
+void nameAfterCaption(QWidget* control, QLabel* caption)
 {
-    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
-    if (keys.isEmpty())
-        keys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    return keys;
+    control->setAccessibleName(caption->text());
+    caption->setBuddy(control);
 }
 
 QTimer* startPreciseTimer(QObject* parent, const char* name, int intervalMs)

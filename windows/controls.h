@@ -61,12 +61,16 @@ void placeWindow(QWidget* window, QWidget* client, const layout::Window& layout,
 // table's order; controls marked as in the frame go into the frame, which comes before them.
 BuiltControls buildControls(QWidget* client, layout::Controls controls, const Twips& twips);
 
+// The action "E&xit", with the platform's keys for Quit; Ctrl+Q where it has none (as the
+// Windows keyboard scheme, which leaves quitting to the window frame's Alt+F4).
+QAction* newExitAction(QObject* parent);
+
 // An action "E&xit" on the window, not in any menu, for the standard Quit key.
 QAction* addQuitShortcut(QWidget* window);
 
-// The platform's keys for Quit; Ctrl+Q where it has none (as the Windows keyboard scheme, which
-// leaves quitting to the window frame's Alt+F4).
-QList<QKeySequence> quitKeys();
+// Names a control that shows no caption of its own after the label beside it, for assistive
+// technologies, and makes the label's mnemonic, if any, give it the keyboard.
+void nameAfterCaption(QWidget* control, QLabel* caption);
 
 // A running timer with the given interval, kept as closely as the platform allows.
 QTimer* startPreciseTimer(QObject* parent, const char* name, int intervalMs);

@@ -96,13 +96,15 @@ void GameWindows::bindControls()
     m_pictures = {{&GameState::pHorse1, race.pHorse1}, {&GameState::pHorse2, race.pHorse2}};
 }
 
-template <typename Operation> void GameWindows::handle(Operation operation)
+template <typename Operation> bool GameWindows::handle(Operation operation)
 {
     const GameState before = m_game.state();
     operation();
     showState();
-    if (!m_ending && m_game.state() != before)
+    const bool changed = m_game.state() != before;
+    if (changed && !m_ending)
         m_sleepingTimers.wake();
+    return changed;
 }
 
 // A tick may open a message (the settlement's), and ticks of either timer run while it is open:
@@ -111,14 +113,9 @@ template <typename Operation> void GameWindows::handle(Operation operation)
 template <typename Operation>
 void GameWindows::handleTick(QTimer* timer, Operation operation, SleepingTimers::MayAct mayAct)
 {
-    const GameState before = m_game.state();
-    operation();
-    showState();
-    if (m_ending)
-        return;
-    if (m_game.state() != before)
-        m_sleepingTimers.wake();
-    else if (timer->isActive()) // not when stopped by its owner, or when the tick was called
+    // Not when the game ended meanwhile, nor when the timer was stopped by its owner or the
+    // tick called without it.
+    if (!handle(operation) && !m_ending && timer->isActive())
         m_sleepingTimers.sleep(timer, std::move(mayAct));
 }
 

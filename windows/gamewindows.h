@@ -76,8 +76,9 @@ private:
     void connectRaceWindow();
     void connectBetForm();
     // Each event handler runs its rules operation through one of these: they write the state
-    // into the controls afterwards and start the sleeping timers again if it changed.
-    template <typename Operation> void handle(Operation operation);
+    // into the controls afterwards and start the sleeping timers again if it changed. handle()
+    // tells whether it did; a tick that changed nothing puts its timer to sleep.
+    template <typename Operation> bool handle(Operation operation);
     template <typename Operation>
     void handleTick(QTimer* timer, Operation operation, SleepingTimers::MayAct mayAct = {});
     // Writes the state into the controls, writing only what changed.

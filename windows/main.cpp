@@ -3,13 +3,9 @@
 #include "random.h"
 
 #include <QApplication>
-#include <QStringList>
-#include <cstdio>
 
 int main(int argc, char* argv[])
 {
-    using canterly::CommandLine;
-
     if (const std::optional<int> status = canterly::answerWithoutDisplay(argc, argv))
         return *status; // --help or --version: no display needed
 
@@ -17,11 +13,10 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv); // takes Qt's own options out of argv
     displayCheck.release();
 
-    const CommandLine commandLine(QCoreApplication::arguments());
-    if (commandLine.request() == CommandLine::Request::Error) {
-        std::fputs(commandLine.text().toLocal8Bit().constData(), stderr);
-        return 2;
-    }
+    // Qt's options are gone now; what is left is judged (--help and --version were answered).
+    if (const std::optional<int> status =
+            canterly::CommandLine(QCoreApplication::arguments()).answer())
+        return *status;
     if (!canterly::screenDepthSupported())
         return 1;
 

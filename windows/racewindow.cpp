@@ -35,9 +35,8 @@ RaceWindow::RaceWindow(Twips twips, QWidget* parent) : QMainWindow(parent), m_tw
 {
     auto* file = menuBar()->addMenu(tr(fileMenu));
     file->setObjectName(QStringLiteral("mnuFile"));
-    m_exit = file->addAction(tr("E&xit"));
-    m_exit->setObjectName(QStringLiteral("mnuFileExt"));
-    m_exit->setShortcuts(quitKeys());
+    m_exit = newExitAction(this);
+    file->addAction(m_exit);
     m_playAgain = file->addAction(tr("Play again"));
     m_playAgain->setObjectName(QStringLiteral("mnuFilePagain"));
     // Greyed out during a race, when its key does nothing either.
@@ -68,9 +67,7 @@ RaceWindow::RaceWindow(Twips twips, QWidget* parent) : QMainWindow(parent), m_tw
     // What a screen reader says for the controls that show no text of their own.
     m_controls.pHorse1->setAccessibleName(tr("Horse 1"));
     m_controls.pHorse2->setAccessibleName(tr("Horse 2"));
-    QLabel* scoreCaption = built.get<race::Label8>();
-    m_controls.Money->setAccessibleName(scoreCaption->text());
-    scoreCaption->setBuddy(m_controls.Money);
+    nameAfterCaption(m_controls.Money, built.get<race::Label8>());
 
     // Each picture paints its whole rectangle, in the window's own background colour around
     // the horse, so that it looks the same and a move can shift its pixels instead of drawing
