@@ -6,6 +6,7 @@
 #include "application.h"
 #include "betform.h"
 #include "gamewindows.h"
+#include "images.h"
 #include "racewindow.h"
 #include "scriptedrandom.h"
 #include "twips.h"
@@ -26,6 +27,7 @@
 #include <memory>
 
 using namespace canterly;
+using canterly::testing::meanDifference;
 
 namespace {
 
@@ -91,25 +93,6 @@ QSize horsePixels(GameWindows& windows)
 {
     windows.raceWindow().show(); // the picture is drawn when the window first shows
     return windows.raceWindow().horse(1)->pixmap().size();
-}
-
-// The mean difference of two images of the same size, per colour channel, from 0 to 255.
-double meanDifference(const QImage& a, const QImage& b)
-{
-    const QImage first = a.convertToFormat(QImage::Format_RGB32);
-    const QImage second = b.convertToFormat(QImage::Format_RGB32);
-    if (first.size() != second.size())
-        return 255;
-    double sum = 0;
-    for (int y = 0; y < first.height(); ++y) {
-        for (int x = 0; x < first.width(); ++x) {
-            const QRgb p = first.pixel(x, y);
-            const QRgb q = second.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                   std::abs(qBlue(p) - qBlue(q));
-        }
-    }
-    return sum / (3.0 * first.width() * first.height());
 }
 
 // The same picture with its transparent parts on white, so that only what shows is compared;

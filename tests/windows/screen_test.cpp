@@ -9,6 +9,7 @@
 #include "application.h"
 #include "betform.h"
 #include "gamewindows.h"
+#include "images.h"
 #include "layout.h"
 #include "racewindow.h"
 #include "screenfit.h"
@@ -31,6 +32,7 @@
 #include <memory>
 
 using namespace canterly;
+using canterly::testing::meanDifference;
 
 namespace {
 
@@ -48,19 +50,6 @@ bool onlyColours(const QImage& image, const QRect& area, QRgb a, QRgb b)
             if (image.pixel(x, y) != a && image.pixel(x, y) != b)
                 return false;
     return true;
-}
-
-double meanDifference(const QImage& a, const QImage& b)
-{
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                   std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * a.width() * a.height());
 }
 
 } // namespace
