@@ -12,11 +12,13 @@
 
 include(GNUInstallDirs)
 
+# Where the maintainers are written to, for the package and for software centres.
+set(CANTERLY_CONTACT_EMAIL "maintainers@canterly.example.org")
+
 # --- the files made from templates in resources/ ---
 
 # The release histories name each version by hand. The newest entry of each must be this version,
 # so that a new version cannot be built without its release notes.
-set(CANTERLY_RELEASE_DATE "")
 file(STRINGS "${PROJECT_SOURCE_DIR}/resources/canterly.metainfo.xml.in" newest_release
     REGEX "<release version=" LIMIT_COUNT 1)
 if(NOT newest_release MATCHES "version=\"([^\"]*)\" date=\"([0-9-]*)\"")
@@ -45,6 +47,8 @@ math(EXPR CANTERLY_SCREENSHOT_HEIGHT "0x${height_hex}")
 set(CANTERLY_DESKTOP_FILE "${PROJECT_BINARY_DIR}/resources/${CANTERLY_APP_ID}.desktop")
 set(CANTERLY_METAINFO_FILE "${PROJECT_BINARY_DIR}/resources/${CANTERLY_APP_ID}.metainfo.xml")
 set(CANTERLY_MANUAL_PAGE "${PROJECT_BINARY_DIR}/resources/${PROJECT_NAME}.6")
+set(CANTERLY_MANUAL_PAGE_GZ "${CANTERLY_MANUAL_PAGE}.gz")
+set(CANTERLY_CHANGELOG_GZ "${PROJECT_BINARY_DIR}/resources/changelog.gz")
 configure_file("${PROJECT_SOURCE_DIR}/resources/canterly.desktop.in" "${CANTERLY_DESKTOP_FILE}" @ONLY)
 configure_file("${PROJECT_SOURCE_DIR}/resources/canterly.metainfo.xml.in" "${CANTERLY_METAINFO_FILE}"
     @ONLY)
@@ -54,19 +58,15 @@ configure_file("${PROJECT_SOURCE_DIR}/resources/canterly.6.in" "${CANTERLY_MANUA
 # name and time in the header (-n), so that every build gives the same bytes.
 if(UNIX AND NOT APPLE)
     find_program(CANTERLY_GZIP gzip REQUIRED)
-    set(compressed "")
-    foreach(pair "${CANTERLY_MANUAL_PAGE};${PROJECT_NAME}.6.gz"
-                 "${PROJECT_SOURCE_DIR}/resources/changelog;changelog.gz")
-        list(GET pair 0 input)
-        list(GET pair 1 output)
-        set(output "${PROJECT_BINARY_DIR}/resources/${output}")
+    set(inputs "${CANTERLY_MANUAL_PAGE}" "${PROJECT_SOURCE_DIR}/resources/changelog")
+    set(outputs "${CANTERLY_MANUAL_PAGE_GZ}" "${CANTERLY_CHANGELOG_GZ}")
+    foreach(input output IN ZIP_LISTS inputs outputs)
         add_custom_command(OUTPUT "${output}"
             COMMAND "${CANTERLY_GZIP}" -9 -n -c "${input}" > "${output}"
             DEPENDS "${input}"
             VERBATIM)
-        list(APPEND compressed "${output}")
     endforeach()
-    add_custom_target(compressed_docs ALL DEPENDS ${compressed})
+    add_custom_target(compressed_docs ALL DEPENDS ${outputs})
 endif()
 
 # --- install rules ---
@@ -84,13 +84,14 @@ if(WIN32 OR APPLE)
 endif()
 
 if(UNIX AND NOT APPLE)
+    set(debian_program_dir games)
     install(TARGETS canterly
-        RUNTIME DESTINATION games COMPONENT debian_program EXCLUDE_FROM_ALL)
+        RUNTIME DESTINATION ${debian_program_dir} COMPONENT debian_program EXCLUDE_FROM_ALL)
     # A stripped install (cpack strips) also drops the compiler's notes, as Debian's dh_strip does.
     install(CODE "
         if(CMAKE_INSTALL_DO_STRIP)
             execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
-                --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/games/${PROJECT_NAME}\"
+                --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${debian_program_dir}/${PROJECT_NAME}\"
                 COMMAND_ERROR_IS_FATAL ANY)
         endif()"
         COMPONENT debian_program EXCLUDE_FROM_ALL)
@@ -99,7 +100,7 @@ if(UNIX AND NOT APPLE)
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT canterly)
     install(FILES "${CANTERLY_METAINFO_FILE}"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" COMPONENT canterly)
-    install(FILES "${PROJECT_BINARY_DIR}/resources/${PROJECT_NAME}.6.gz"
+    install(FILES "${CANTERLY_MANUAL_PAGE_GZ}"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man6" COMPONENT canterly)
     foreach(size 16 32 48 64 256)
         install(FILES "${PROJECT_SOURCE_DIR}/resources/icons/${size}.png"
@@ -117,7 +118,7 @@ if(UNIX AND NOT APPLE)
         DESTINATION "${CMAKE_INSTALL_DOCDIR}"
         RENAME copyright
         COMPONENT canterly)
-    install(FILES "${PROJECT_BINARY_DIR}/resources/changelog.gz"
+    install(FILES "${CANTERLY_CHANGELOG_GZ}"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT canterly)
 endif()
 
@@ -134,7 +135,7 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "horse you expect to win and watch the race. A lost bet costs the stake, a"
     "won bet pays it at the odds.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${PROJECT_HOMEPAGE_URL}")
-set(CPACK_PACKAGE_CONTACT "The Canterly developers <maintainers@canterly.example.org>")
+set(CPACK_PACKAGE_CONTACT "The Canterly developers <${CANTERLY_CONTACT_EMAIL}>")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Canterly")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)

@@ -27,10 +27,11 @@ if [ $# -ne 1 ] || [ ! -f "$1" ]; then
     echo "usage: $0 SETTINGS" >&2
     exit 64
 fi
-source_dir= build= work= cpack= package= program= version= app_id= maintainer=
+settings=(source_dir build work cpack package program version app_id maintainer)
+for setting in "${settings[@]}"; do printf -v "$setting" ''; done
 # shellcheck source=/dev/null
 . "$1"
-for setting in source_dir build work cpack package program version app_id maintainer; do
+for setting in "${settings[@]}"; do
     [ -n "${!setting}" ] || { echo "$1 does not set $setting" >&2; exit 64; }
 done
 installed_program=/usr/games/$program
@@ -50,6 +51,16 @@ skip() {
     exit 77
 }
 step() { echo "--- $*"; }
+# Runs the command every 0.1 s until it succeeds, for at most SECONDS; fails if it never did.
+wait_until() {
+    local tries=$(($1 * 10))
+    shift
+    until "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.1
+    done
+}
 
 missing=()
 need() { command -v "$1" >/dev/null 2>&1 || missing+=("$1 (Debian package $2)"); }
@@ -207,12 +218,11 @@ if installed; then
 fi
 
 session=$source_dir/tests/support/headless_session.py
-game_pid= session_started=
+session_started=
 cleanup() {
     local status=$?
     trap - EXIT INT TERM HUP
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-    # Ends the X server, the bus and whatever the program left, all marked as the session's.
+    # Ends the program, the X server and the bus, all marked as the session's.
     [ -n "$session_started" ] && /usr/bin/python3 "$session" stop
     if [ -e "$marker" ]; then
         echo "--- apt-get remove $package"
@@ -269,10 +279,10 @@ xprop -id "$betting" WM_CLASS | grep -q "= \"$program\", \"$program\"\$" ||
 
 step "tick 'Horse 1 will win' with the pointer"
 eval "$(xdotool getwindowgeometry --shell "$betting")"
-# The check box's left edge is 720 twips into the 4095 twips wide window, its middle
-# 720 + 127 twips down the 2055 twips high window; its box is at the left end.
-x=$(( WIDTH * 720 / 4095 + 6 ))
-y=$(( HEIGHT * (2 * 720 + 255) / (2 * 2055) ))
+# The layout puts the check box's left edge at 720 of the window's 4095 twips and its middle at
+# 720 + 255 / 2 of 2055; its square is at the left end.
+x=$(((720 * WIDTH + 2047) / 4095 + 6))
+y=$(((847 * HEIGHT + 1027) / 2055))
 xdotool mousemove --window "$betting" "$x" "$y" click 1
 race=$(window 'And there off!' 10)
 [ -n "$race" ] || game_failed "the race window was not mapped within 10 s of the click"
@@ -283,34 +293,24 @@ message=$(window Canterly 30)
 # No window manager runs here to give the new box the focus; do what one would.
 xdotool windowfocus --sync "$message"
 xdotool key Return
-for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^Canterly$' >/dev/null 2>&1 || break
-    sleep 0.1
-done
-! xdotool search --onlyvisible --name '^Canterly$' >/dev/null 2>&1 ||
-    game_failed "Return did not dismiss the message box"
+message_gone() { ! xdotool search --onlyvisible --name '^Canterly$' >/dev/null 2>&1; }
+wait_until 5 message_gone || game_failed "Return did not dismiss the message box"
 
 step "File > Exit with the pointer"
 # "File" is the menu bar's first item, at the window's top left.
 xdotool mousemove --window "$race" 12 8 click 1
 # The menu is a window of the program's class without a title of its own.
-menu=
-for _ in $(seq 50); do
+menu_open() {
     menu=$(xdotool search --onlyvisible --class "^$program\$" 2>/dev/null | grep -vx "$race" | head -1)
-    [ -n "$menu" ] && break
-    sleep 0.1
-done
-[ -n "$menu" ] || game_failed "clicking File opened no menu"
+    [ -n "$menu" ]
+}
+wait_until 5 menu_open || game_failed "clicking File opened no menu"
 # "Exit" is the menu's first item.
 xdotool mousemove --window "$menu" 20 10 click 1
-for _ in $(seq 50); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$game_pid" 2>/dev/null && game_failed "the program still runs 5 s after File > Exit"
+game_ended() { ! kill -0 "$game_pid" 2>/dev/null; }
+wait_until 5 game_ended || game_failed "the program still runs 5 s after File > Exit"
 wait "$game_pid"
 status=$?
-game_pid=
 [ "$status" -eq 0 ] || game_failed "the program ended with status $status"
 echo "the installed program ended with status 0"
 
