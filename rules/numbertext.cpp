@@ -18,8 +18,7 @@ bool isDigit(char c)
 struct NumberForm
 {
     std::size_t length = 0;  // 0 if no prefix has the form of a number
-    bool allZeros = true;    // every digit of its mantissa is 0
-    long long magnitude = 0; // the power of ten of its leading non-zero digit, exponent included
+    bool atLeastOne = false; // the number's size is 1 or more, whatever its sign
 };
 
 NumberForm numberForm(std::string_view text)
@@ -37,13 +36,16 @@ NumberForm numberForm(std::string_view text)
         return digits.find_first_not_of('0');
     };
 
-    NumberForm form;
+    // Whether every digit of the mantissa is 0, else the power of ten of its leading non-zero
+    // digit, the exponent included.
+    bool allZeros = true;
+    long long magnitude = 0;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         ++i;
     const std::size_t integerDigits = digitsFrom(i);
     if (const std::size_t at = firstNonZero(i, integerDigits); at != std::string_view::npos) {
-        form.allZeros = false;
-        form.magnitude = static_cast<long long>(integerDigits - at) - 1;
+        allZeros = false;
+        magnitude = static_cast<long long>(integerDigits - at) - 1;
     }
     i += integerDigits;
     std::size_t mantissaDigits = integerDigits;
@@ -51,9 +53,9 @@ NumberForm numberForm(std::string_view text)
         const std::size_t fractionDigits = digitsFrom(i + 1);
         if (mantissaDigits > 0 || fractionDigits > 0) {
             const std::size_t at = firstNonZero(i + 1, fractionDigits);
-            if (form.allZeros && at != std::string_view::npos) {
-                form.allZeros = false;
-                form.magnitude = -static_cast<long long>(at) - 1;
+            if (allZeros && at != std::string_view::npos) {
+                allZeros = false;
+                magnitude = -static_cast<long long>(at) - 1;
             }
             i += 1 + fractionDigits;
             mantissaDigits += fractionDigits;
@@ -74,20 +76,17 @@ NumberForm numberForm(std::string_view text)
             long long exponent = 0;
             for (std::size_t k = j; k < j + exponentDigits; ++k)
                 exponent = std::min(exponent * 10 + (text[k] - '0'), 1'000'000'000LL);
-            form.magnitude += negative ? -exponent : exponent;
+            magnitude += negative ? -exponent : exponent;
             i = j + exponentDigits;
         }
     }
-    form.length = i;
-    return form;
+    return {i, !allZeros && magnitude >= 0};
 }
-
-enum class Range { Inside, Above, Below };
 
 struct Conversion
 {
     double value = 0;
-    Range range = Range::Inside;
+    bool inRange = true; // a double holds the number
 };
 
 // Converts a prefix of the text that has the form of a number.
@@ -101,11 +100,11 @@ Conversion convert(std::string_view text, const NumberForm& form)
                                               std::chars_format::general);
     if (error == std::errc::result_out_of_range || !std::isfinite(value)) {
         // A double cannot hold it: above the range if it is 1 or more, below it otherwise.
-        if (!form.allZeros && form.magnitude >= 0)
-            return {number.front() == '-' ? -DBL_MAX : DBL_MAX, Range::Above};
-        return {0, Range::Below};
+        if (form.atLeastOne)
+            return {number.front() == '-' ? -DBL_MAX : DBL_MAX, false};
+        return {0, false};
     }
-    return {value, Range::Inside};
+    return {value, true};
 }
 
 } // namespace
@@ -126,7 +125,7 @@ std::optional<double> readStrict(std::string_view text)
     if (text.empty() || form.length != text.size())
         return std::nullopt;
     const Conversion conversion = convert(text, form);
-    if (conversion.range != Range::Inside)
+    if (!conversion.inRange)
         return std::nullopt;
     return conversion.value;
 }
