@@ -4,6 +4,7 @@
 #include "messageboxes.h"
 #include "racewindow.h"
 #include "scriptedrandom.h"
+#include "typing.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -22,8 +23,10 @@
 #include <memory>
 
 using namespace canterly;
+using canterly::testing::eraseAndType;
 using canterly::testing::MessageBoxes;
 using canterly::testing::ScriptedRandom;
+using canterly::testing::typeOver;
 
 class GameWindowsTest : public QObject
 {
@@ -246,11 +249,7 @@ private Q_SLOTS:
         QFETCH(QString, scoreAfter);
         stopTimers();
         windows->betTimerTick();
-        bet().controls().bet->selectAll();
-        QTest::keyClick(bet().controls().bet, Qt::Key_Backspace);
-        // One key event carrying the whole text, as an input method would deliver it.
-        if (!stake.isEmpty())
-            QTest::sendKeyEvent(QTest::Click, bet().controls().bet, Qt::Key_unknown, stake, {});
+        eraseAndType(bet().controls().bet, stake);
         QCOMPARE(QString::fromStdString(state().bet), stake);
         clickHorse(1);
         random->addSpeeds(10, 10, 1, 3);
@@ -265,8 +264,7 @@ private Q_SLOTS:
         windows->betTimerTick();
         // Beyond any number a double holds: more than the score.
         const QString hugeStake = QStringLiteral("1") + QString(100000, QLatin1Char('0'));
-        bet().controls().bet->selectAll();
-        QTest::sendKeyEvent(QTest::Click, bet().controls().bet, Qt::Key_unknown, hugeStake, {});
+        typeOver(bet().controls().bet, hugeStake);
         QCOMPARE(bet().controls().bet->text().size(), hugeStake.size());
         clickHorse(1);
         QCOMPARE(boxes->texts(),
@@ -276,8 +274,7 @@ private Q_SLOTS:
         // Below any number a double holds: 0, which the score covers.
         const QString tinyStake =
             QStringLiteral("0.") + QString(100000, QLatin1Char('0')) + QStringLiteral("1");
-        bet().controls().bet->selectAll();
-        QTest::sendKeyEvent(QTest::Click, bet().controls().bet, Qt::Key_unknown, tinyStake, {});
+        typeOver(bet().controls().bet, tinyStake);
         QCOMPARE(bet().controls().bet->text().size(), tinyStake.size());
         clickHorse(1);
         QVERIFY(race().isVisible());
