@@ -40,10 +40,6 @@ private:
     RaceWindow& race() { return windows->raceWindow(); }
     BetForm& bet() { return windows->betForm(); }
     const GameState& state() { return windows->game().state(); }
-    QString raceLabel(QLabel* RaceWindow::Controls::*label)
-    {
-        return (race().controls().*label)->text();
-    }
     QString score() { return race().controls().Money->text(); }
 
     void clickHorse(int horse)
@@ -130,11 +126,11 @@ private Q_SLOTS:
         QVERIFY(bet().horseBox(1)->isChecked());
         QVERIFY(race().isVisible());
         QVERIFY(!bet().isVisible());
-        QCOMPARE(raceLabel(&RaceWindow::Controls::Racing), QStringLiteral("Racing"));
+        QCOMPARE(race().controls().Racing->text(), QStringLiteral("Racing"));
 
         QTRY_VERIFY(!race().playAgainAction()->isEnabled());
-        QCOMPARE(raceLabel(&RaceWindow::Controls::Odds), QStringLiteral("10:3"));
-        QCOMPARE(raceLabel(&RaceWindow::Controls::Label4), QStringLiteral("Horse 1"));
+        QCOMPARE(race().controls().Odds->text(), QStringLiteral("10:3"));
+        QCOMPARE(race().controls().Label4->text(), QStringLiteral("Horse 1"));
         QTRY_VERIFY(race().horse(1)->x() > race().horse(2)->x());
 
         QTRY_COMPARE_WITH_TIMEOUT(boxes->seen().size(), 1, 5000);
@@ -147,8 +143,8 @@ private Q_SLOTS:
         QCOMPARE(box.format, Qt::PlainText);
 
         QTRY_COMPARE(score(), QStringLiteral("103"));
-        QCOMPARE(raceLabel(&RaceWindow::Controls::Racing), QStringLiteral("Not Racing"));
-        QCOMPARE(raceLabel(&RaceWindow::Controls::Label5), QStringLiteral("Horse 1"));
+        QCOMPARE(race().controls().Racing->text(), QStringLiteral("Not Racing"));
+        QCOMPARE(race().controls().Label5->text(), QStringLiteral("Horse 1"));
         QCOMPARE(bet().controls().Choose->text(), QStringLiteral("0"));
         QTRY_VERIFY(race().playAgainAction()->isEnabled());
         QCOMPARE(race().controls().Text1->text(), QStringLiteral("10"));
@@ -364,8 +360,8 @@ private Q_SLOTS:
 
         random->addSpeeds(10, 10, 1, 3);
         runTheRace();
-        QCOMPARE(raceLabel(&RaceWindow::Controls::Label4), QStringLiteral("Horse 1"));
-        QCOMPARE(raceLabel(&RaceWindow::Controls::Odds), QStringLiteral("10:3"));
+        QCOMPARE(race().controls().Label4->text(), QStringLiteral("Horse 1"));
+        QCOMPARE(race().controls().Odds->text(), QStringLiteral("10:3"));
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("Horse 1 won!  You won the bet!")});
         QCOMPARE(score(), QStringLiteral("103"));
     }
