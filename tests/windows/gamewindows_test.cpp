@@ -4,6 +4,7 @@
 #include "messageboxes.h"
 #include "racewindow.h"
 #include "scriptedrandom.h"
+#include "typing.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -22,8 +23,10 @@
 #include <memory>
 
 using namespace canterly;
+using canterly::testing::eraseAndType;
 using canterly::testing::MessageBoxes;
 using canterly::testing::ScriptedRandom;
+using canterly::testing::typeOver;
 
 class GameWindowsTest : public QObject
 {
@@ -37,10 +40,6 @@ private:
     RaceWindow& race() { return windows->raceWindow(); }
     BetForm& bet() { return windows->betForm(); }
     const GameState& state() { return windows->game().state(); }
-    QString raceLabel(QLabel* RaceWindow::Controls::*label)
-    {
-        return (race().controls().*label)->text();
-    }
     QString score() { return race().controls().Money->text(); }
 
     void clickHorse(int horse)
@@ -127,11 +126,11 @@ private Q_SLOTS:
         QVERIFY(bet().horseBox(1)->isChecked());
         QVERIFY(race().isVisible());
         QVERIFY(!bet().isVisible());
-        QCOMPARE(raceLabel(&RaceWindow::Controls::Racing), QStringLiteral("Racing"));
+        QCOMPARE(race().controls().Racing->text(), QStringLiteral("Racing"));
 
         QTRY_VERIFY(!race().playAgainAction()->isEnabled());
-        QCOMPARE(raceLabel(&RaceWindow::Controls::Odds), QStringLiteral("10:3"));
-        QCOMPARE(raceLabel(&RaceWindow::Controls::Label4), QStringLiteral("Horse 1"));
+        QCOMPARE(race().controls().Odds->text(), QStringLiteral("10:3"));
+        QCOMPARE(race().controls().Label4->text(), QStringLiteral("Horse 1"));
         QTRY_VERIFY(race().horse(1)->x() > race().horse(2)->x());
 
         QTRY_COMPARE_WITH_TIMEOUT(boxes->seen().size(), 1, 5000);
@@ -144,8 +143,8 @@ private Q_SLOTS:
         QCOMPARE(box.format, Qt::PlainText);
 
         QTRY_COMPARE(score(), QStringLiteral("103"));
-        QCOMPARE(raceLabel(&RaceWindow::Controls::Racing), QStringLiteral("Not Racing"));
-        QCOMPARE(raceLabel(&RaceWindow::Controls::Label5), QStringLiteral("Horse 1"));
+        QCOMPARE(race().controls().Racing->text(), QStringLiteral("Not Racing"));
+        QCOMPARE(race().controls().Label5->text(), QStringLiteral("Horse 1"));
         QCOMPARE(bet().controls().Choose->text(), QStringLiteral("0"));
         QTRY_VERIFY(race().playAgainAction()->isEnabled());
         QCOMPARE(race().controls().Text1->text(), QStringLiteral("10"));
@@ -246,11 +245,7 @@ private Q_SLOTS:
         QFETCH(QString, scoreAfter);
         stopTimers();
         windows->betTimerTick();
-        bet().controls().bet->selectAll();
-        QTest::keyClick(bet().controls().bet, Qt::Key_Backspace);
-        // One key event carrying the whole text, as an input method would deliver it.
-        if (!stake.isEmpty())
-            QTest::sendKeyEvent(QTest::Click, bet().controls().bet, Qt::Key_unknown, stake, {});
+        eraseAndType(bet().controls().bet, stake);
         QCOMPARE(QString::fromStdString(state().bet), stake);
         clickHorse(1);
         random->addSpeeds(10, 10, 1, 3);
@@ -265,8 +260,7 @@ private Q_SLOTS:
         windows->betTimerTick();
         // Beyond any number a double holds: more than the score.
         const QString hugeStake = QStringLiteral("1") + QString(100000, QLatin1Char('0'));
-        bet().controls().bet->selectAll();
-        QTest::sendKeyEvent(QTest::Click, bet().controls().bet, Qt::Key_unknown, hugeStake, {});
+        typeOver(bet().controls().bet, hugeStake);
         QCOMPARE(bet().controls().bet->text().size(), hugeStake.size());
         clickHorse(1);
         QCOMPARE(boxes->texts(),
@@ -276,8 +270,7 @@ private Q_SLOTS:
         // Below any number a double holds: 0, which the score covers.
         const QString tinyStake =
             QStringLiteral("0.") + QString(100000, QLatin1Char('0')) + QStringLiteral("1");
-        bet().controls().bet->selectAll();
-        QTest::sendKeyEvent(QTest::Click, bet().controls().bet, Qt::Key_unknown, tinyStake, {});
+        typeOver(bet().controls().bet, tinyStake);
         QCOMPARE(bet().controls().bet->text().size(), tinyStake.size());
         clickHorse(1);
         QVERIFY(race().isVisible());
@@ -367,8 +360,8 @@ private Q_SLOTS:
 
         random->addSpeeds(10, 10, 1, 3);
         runTheRace();
-        QCOMPARE(raceLabel(&RaceWindow::Controls::Label4), QStringLiteral("Horse 1"));
-        QCOMPARE(raceLabel(&RaceWindow::Controls::Odds), QStringLiteral("10:3"));
+        QCOMPARE(race().controls().Label4->text(), QStringLiteral("Horse 1"));
+        QCOMPARE(race().controls().Odds->text(), QStringLiteral("10:3"));
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("Horse 1 won!  You won the bet!")});
         QCOMPARE(score(), QStringLiteral("103"));
     }

@@ -7,11 +7,11 @@
 #include "betform.h"
 #include "gamewindows.h"
 #include "images.h"
+#include "openwindows.h"
 #include "racewindow.h"
 #include "scriptedrandom.h"
 #include "twips.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
@@ -21,28 +21,18 @@
 #include <QProcess>
 #include <QTest>
 #include <QTextStream>
-#include <QTimer>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
 using namespace canterly;
 using canterly::testing::meanDifference;
+using canterly::testing::openWindows;
 
 namespace {
 
 constexpr int horseWidth = 109; // the horse picture at the native 15 twips a pixel
 constexpr int horseHeight = 127;
-
-std::unique_ptr<GameWindows> openWindows(testing::ScriptedRandom& random)
-{
-    random.addOdds(10, 10);
-    auto windows = std::make_unique<GameWindows>(random);
-    windows->raceWindow().aboutAction()->trigger();
-    windows->raceWindow().timer()->stop();
-    windows->betForm().timer()->stop();
-    return windows;
-}
 
 QString rectText(const QRect& rect)
 {

@@ -1,6 +1,7 @@
 #include "aboutwindow.h"
 #include "betform.h"
 #include "gamewindows.h"
+#include "openwindows.h"
 #include "racewindow.h"
 #include "scriptedrandom.h"
 
@@ -13,7 +14,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
 using namespace canterly;
@@ -119,19 +119,7 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { openWindows({}); }
-
-    // All three windows, the game's values as given.
-    void openWindows(const GameState& values)
-    {
-        windows.reset();
-        random.addOdds(10, 10);
-        windows = std::make_unique<GameWindows>(random, values);
-        windows->raceWindow().aboutAction()->trigger();
-        windows->raceWindow().timer()->stop();
-        windows->betForm().timer()->stop();
-    }
-
+    void init() { windows = testing::openWindows(random); }
     void cleanup() { windows.reset(); }
 
     void theScaleIsNoFinerThanTheLayoutsOwn()

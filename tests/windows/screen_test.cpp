@@ -11,11 +11,11 @@
 #include "gamewindows.h"
 #include "images.h"
 #include "layout.h"
+#include "openwindows.h"
 #include "racewindow.h"
 #include "screenfit.h"
 #include "scriptedrandom.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -26,13 +26,13 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
-#include <QTimer>
 #include <cmath>
 #include <limits>
 #include <memory>
 
 using namespace canterly;
 using canterly::testing::meanDifference;
+using canterly::testing::openWindows;
 
 namespace {
 
@@ -91,11 +91,7 @@ private Q_SLOTS:
     void init()
     {
         extras = {windowFrame(), RaceWindow::menuBarHeight()}; // as the windows were fitted
-        random.addOdds(10, 10);
-        windows = std::make_unique<GameWindows>(random);
-        race().timer()->stop();
-        windows->betForm().timer()->stop();
-        race().aboutAction()->trigger();
+        windows = openWindows(random);
         race().show();
         for (const Window& window : allWindows())
             QVERIFY(QTest::qWaitForWindowExposed(window.window));
@@ -194,9 +190,7 @@ private Q_SLOTS:
         widest.Label5 = "Horse 2";
         widest.Racing = "Not Racing";
         windows.reset();
-        random.addOdds(10, 10);
-        windows = std::make_unique<GameWindows>(random, widest);
-        race().aboutAction()->trigger();
+        windows = openWindows(random, widest);
 
         for (const Window& top : allWindows()) {
             for (QWidget* widget : top.window->findChildren<QWidget*>()) {

@@ -3,6 +3,7 @@
 #include "messageboxes.h"
 #include "numbertext.h"
 #include "racewindow.h"
+#include "typing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <random>
 
 using namespace canterly;
+using canterly::testing::eraseAndType;
 
 namespace {
 
@@ -78,18 +80,11 @@ private Q_SLOTS:
                 objectsAfterWarmUp = qtObjects();
             }
             windows.betTimerTick();
-            bet.controls().bet->selectAll();
-            QTest::keyClick(bet.controls().bet, Qt::Key_Backspace);
-            const QString stake = stakes[chooser() % std::size(stakes)];
-            if (!stake.isEmpty())
-                QTest::sendKeyEvent(QTest::Click, bet.controls().bet, Qt::Key_unknown, stake, {});
+            eraseAndType(bet.controls().bet, stakes[chooser() % std::size(stakes)]);
             while (bet.isVisible()) {
                 bet.horseBox(1 + static_cast<int>(chooser() % 2))->click();
                 if (bet.isVisible()) { // refused: a stake equal to the score always passes
-                    bet.controls().bet->selectAll();
-                    QTest::keyClick(bet.controls().bet, Qt::Key_Backspace);
-                    QTest::sendKeyEvent(QTest::Click, bet.controls().bet, Qt::Key_unknown,
-                                        QString::fromStdString(state.Money), {});
+                    eraseAndType(bet.controls().bet, QString::fromStdString(state.Money));
                     QCOMPARE(state.bet, state.Money);
                 }
             }
