@@ -26,11 +26,11 @@ import statistics
 import subprocess
 import sys
 import time
-from dataclasses import dataclass
+from dataclasses import dataclass, fields
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "support"))
-from headless_session import HeadlessSession  # noqa: E402
+from headless_session import HeadlessSession, MissingTool, need  # noqa: E402
 
 SCREEN = (1920, 1200)
 GAME_TITLE = "Betting form"
@@ -39,8 +39,9 @@ MESSAGE_TITLE = "Canterly"
 BARE_TITLE = "Bare"
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
-# The layout in twips (windows/layout.h): the betting window's width tells the game's scale.
-BET_FORM_WIDTH = 4095
+# The layout in twips (windows/layout.h): the betting window's size, whose width tells the game's
+# scale.
+BET_FORM = (4095, 2055)
 RACE_WINDOW = (8010, 6060)
 HORSE_PICTURE = (1695, 1935)
 HORSE_CHECK_BOX = (780, 847)  # 60 twips into "Horse 1 will win", at the height of its middle
@@ -113,18 +114,13 @@ class Usage:
     intervals: int = 0
 
     def merge(self, other):
-        self.ticks += other.ticks
-        self.ns += other.ns
-        self.switches += other.switches
-        self.wall_ns += other.wall_ns
-        self.intervals += other.intervals
+        for field in fields(self):
+            setattr(self, field.name, getattr(self, field.name) + getattr(other, field.name))
 
     def add(self, before, after):
-        self.ticks += after.ticks - before.ticks
-        self.ns += after.ns - before.ns
-        self.switches += after.switches - before.switches
-        self.wall_ns += after.wall_ns - before.wall_ns
-        self.intervals += 1
+        """Adds the one interval between two samples."""
+        self.merge(Usage(**{field.name: getattr(after, field.name) - getattr(before, field.name)
+                            for field in fields(Sample)}, intervals=1))
 
     @property
     def cpu(self):  # CPU seconds a second, from the clock ticks
@@ -137,6 +133,46 @@ class Usage:
     @property
     def wakeups(self):  # a second
         return self.switches / (self.wall_ns / 1e9) if self.wall_ns else float("nan")
+
+
+def snapshot(pids):
+    """A sample of each of the processes {name: pid}, by name."""
+    return {name: sample(pid) for name, pid in pids.items()}
+
+
+def add_since(usages, pids, before):
+    """Adds to each of the usages {name: Usage} what its process used since the snapshot
+    BEFORE."""
+    after = snapshot(pids)
+    for name, usage in usages.items():
+        usage.add(before[name], after[name])
+
+
+def add_over(usages, pids, seconds):
+    """Adds to each of the usages what its process uses over the next SECONDS."""
+    before = snapshot(pids)
+    time.sleep(seconds)
+    add_since(usages, pids, before)
+
+
+def summary(usages):
+    return ", ".join(f"{name}: {usage.cpu:.5f} CPU s/s, {usage.wakeups:.1f} wake-ups/s"
+                     for name, usage in usages.items())
+
+
+def in_turn(programs, rounds):
+    """(name, start) of each of the programs {name: start} once a round, each round beginning
+    one further on, so that none always comes first."""
+    names = list(programs)
+    for round_ in range(rounds):
+        for k in range(len(names)):
+            name = names[(round_ + k) % len(names)]
+            yield name, programs[name]
+
+
+def on_bet_form(size, place):
+    """The pixel at PLACE (twips) in a betting window SIZE (width, height) pixels large."""
+    return tuple(pixels * twips // whole for pixels, twips, whole in zip(size, place, BET_FORM))
 
 
 def rss_kb(pid):
@@ -152,16 +188,17 @@ def ratio(a, b):
 
 
 class Desktop:
-    """The private X server, the programs started on it and the tools that watch them."""
+    """The private X server, the programs started on it and the tools that watch them. The
+    session ends whatever is still running when it stops, before the X server."""
 
-    def __init__(self, session, xprobe, logs):
+    def __init__(self, session, xprobe):
+        self.session = session
         self.env = dict(session.env, QT_QPA_PLATFORM="xcb")
         for name in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY", "QT_SCALE_FACTOR"):
             self.env.pop(name, None)
         self.xprobe = xprobe
-        self.logs = logs
-        self.running = []
-        self.output = open(os.path.join(logs, "programs.log"), "ab")
+        self.logs = session.logs
+        self.launched = 0
 
     def probe(self, *args, timeout):
         """Runs xprobe to its end; returns its output lines after "ready"."""
@@ -173,35 +210,20 @@ class Desktop:
 
     def start(self, title, argv):
         """Starts a program, waits for its window titled TITLE to be mapped and returns
-        (process, window id, start-up in ms from just before the fork to the MapNotify)."""
+        (process, window id, start-up in ms from just before the fork to the MapNotify). Its
+        output goes to a log of its own, NN-PROGRAM.log, NN counting the programs started."""
+        self.launched += 1
+        log = f"{self.launched:02d}-{os.path.basename(argv[0])}"
         probe = subprocess.Popen([self.xprobe, "wait-map", title, "20000"], env=self.env,
                                  stdout=subprocess.PIPE, text=True)
         if probe.stdout.readline().strip() != "ready":
             raise BenchError("xprobe did not start")
         started = now_ns()
-        process = subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL,
-                                   stdout=self.output, stderr=subprocess.STDOUT)
-        self.running.append(process)
+        process = self.session.launch(log, argv, env=self.env)
         line = probe.stdout.readline().split()
         if probe.wait() != 0 or len(line) != 2:
             raise BenchError(f"no window '{title}' from {argv[0]} within 20 s")
         return process, line[1], (int(line[0]) - started) / 1e6
-
-    def stop(self, process):
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(3)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-        if process in self.running:
-            self.running.remove(process)
-
-    def stop_all(self):
-        for process in reversed(self.running[:]):
-            self.stop(process)
-        self.output.close()
 
     def xdotool(self, *args):
         result = subprocess.run(["xdotool", *args], env=self.env, capture_output=True,
@@ -225,10 +247,8 @@ class Watch:
 
     def __init__(self, desktop):
         self.path = os.path.join(desktop.logs, "watch.log")
-        self.file = open(self.path, "w")
-        self.process = subprocess.Popen([desktop.xprobe, "watch", RACE_TITLE], env=desktop.env,
-                                        stdout=self.file)
-        desktop.running.append(self.process)
+        self.process = desktop.session.launch("watch", [desktop.xprobe, "watch", RACE_TITLE],
+                                              env=desktop.env)
         self.wait_for(lambda lines: lines[:1] == ["ready"], 10, "xprobe watch to start")
 
     def lines(self):
@@ -284,44 +304,34 @@ class Bench:
             argv += ["--at", f"{at[0]},{at[1]}"]
         return self.desktop.start(BARE_TITLE, argv)
 
-    def idle_usage(self, pid, seconds):
-        usage = Usage()
-        before = sample(pid)
-        time.sleep(seconds)
-        usage.add(before, sample(pid))
-        return usage
-
     def warm_up(self):
         """A first run of each, not counted, warms the file cache and tells the betting window's
         size (which the bare window takes) and so the game's scale."""
         process, window, _ = self.start_game()
         width, height = self.desktop.size(window)
-        self.desktop.stop(process)
+        HeadlessSession._end(process)
         self.bare_size = f"{width}x{height}"
         # A multiple of 0.25 twips a pixel.
-        self.scale = round(BET_FORM_WIDTH / width * 4) / 4
+        self.scale = round(BET_FORM[0] / width * 4) / 4
         self.figures["bare_size"] = self.bare_size
         process, _, _ = self.start_bare()
-        self.desktop.stop(process)
+        HeadlessSession._end(process)
 
     def startup_and_memory(self):
         say(f"== start-up and memory: {self.plan.starts} runs each, in turn")
         programs = {"game": self.start_game, "bare": self.start_bare,
                     "text": lambda: self.start_bare("--text")}
-        names = list(programs)
-        times = {name: [] for name in names}
-        memory = {name: [] for name in names}
-        for run in range(self.plan.starts):
-            for k in range(len(names)):
-                name = names[(run + k) % len(names)]
-                process, _, startup_ms = programs[name]()
-                time.sleep(self.plan.settle)
-                times[name].append(startup_ms)
-                memory[name].append(rss_kb(process.pid))
-                self.desktop.stop(process)
+        times = {name: [] for name in programs}
+        memory = {name: [] for name in programs}
+        for name, start in in_turn(programs, self.plan.starts):
+            process, _, startup_ms = start()
+            time.sleep(self.plan.settle)
+            times[name].append(startup_ms)
+            memory[name].append(rss_kb(process.pid))
+            HeadlessSession._end(process)
         self.figures["startup"] = times
         self.figures["rss"] = memory
-        median = {name: statistics.median(times[name]) for name in names}
+        median = {name: statistics.median(times[name]) for name in programs}
         say(f"   start-up median ms: {median}")
 
     def idle(self):
@@ -329,22 +339,19 @@ class Bench:
         say(f"== idle: {self.plan.rounds} x {self.plan.seconds:g} s each, in turn")
         programs = {"game": self.start_game, "timers": lambda: self.start_bare("--timers"),
                     "bare": lambda: self.start_bare()}
-        names = list(programs)
-        usage = {name: Usage() for name in names}
-        rounds = {name: [] for name in names}
-        for round_ in range(self.plan.rounds):
-            for k in range(len(names)):
-                name = names[(round_ + k) % len(names)]
-                process, _, _ = programs[name]()
-                time.sleep(self.plan.settle)  # the game has drawn its odds by then
-                one = self.idle_usage(process.pid, self.plan.seconds)
-                self.desktop.stop(process)
-                usage[name].merge(one)
-                rounds[name].append(one)
+        usage = {name: Usage() for name in programs}
+        rounds = {name: [] for name in programs}
+        for name, start in in_turn(programs, self.plan.rounds):
+            process, _, _ = start()
+            time.sleep(self.plan.settle)  # the game has drawn its odds by then
+            one = {name: Usage()}
+            add_over(one, {name: process.pid}, self.plan.seconds)
+            HeadlessSession._end(process)
+            usage[name].merge(one[name])
+            rounds[name].append(one[name])
         self.figures["idle"] = usage
         self.figures["idle_rounds"] = rounds
-        say("   " + ", ".join(f"{n}: {u.cpu:.5f} CPU s/s, {u.wakeups:.1f} wake-ups/s"
-                              for n, u in usage.items()))
+        say("   " + summary(usage))
 
     def races(self):
         """The game with a bare --timers window and a bare mover beside it, out of its way,
@@ -360,23 +367,19 @@ class Bench:
                                                    "--at", f"0,{SCREEN[1] - self.px(RACE_WINDOW[1])}"])
         game, bet_window, _ = self.start_game()
         pids = {"game": game.pid, "timers": timers.pid, "mover": mover.pid}
-        width, height = self.desktop.size(bet_window)
+        bet_size = self.desktop.size(bet_window)
         time.sleep(plan.settle)
 
         side = {name: Usage() for name in pids}
         for _ in range(plan.rounds):
-            before = {name: sample(pid) for name, pid in pids.items()}
-            time.sleep(plan.seconds)
-            for name, pid in pids.items():
-                side[name].add(before[name], sample(pid))
+            add_over(side, pids, plan.seconds)
         self.figures["idle_side"] = side
 
         # A stake of 1 point, so that 50 races never run the score below the stake.
         self.desktop.xdotool("windowfocus", "--sync", bet_window)
-        self.desktop.xdotool("mousemove", "--window", bet_window,
-                             str(width * STAKE_BOX[0] // BET_FORM_WIDTH),
-                             str(height * STAKE_BOX[1] // 2055), "click", "1",
-                             "key", "ctrl+a", "type", "1")
+        stake_x, stake_y = on_bet_form(bet_size, STAKE_BOX)
+        self.desktop.xdotool("mousemove", "--window", bet_window, str(stake_x), str(stake_y),
+                             "click", "1", "key", "ctrl+a", "type", "1")
         time.sleep(0.2)
 
         race = {name: Usage() for name in pids}
@@ -390,14 +393,13 @@ class Bench:
             # script's own rhythm out of where the bet falls between two ticks.
             time.sleep(0.2 + random.random() / 10)
             memory.append(rss_kb(game.pid))
-            before = {name: sample(pid) for name, pid in pids.items()}
+            before = snapshot(pids)
             seen = len(watch.lines())
-            race_window = self.bet_on_horse_1(watch, bet_window, width, height, seen, number)
+            race_window = self.bet_on_horse_1(watch, bet_window, bet_size, seen, number)
             box = self.desktop.probe("wait-map", MESSAGE_TITLE, "15000", timeout=20)
             if not box:
                 raise BenchError(f"race {number}: no message box within 15 s")
-            for name, pid in pids.items():
-                race[name].add(before[name], sample(pid))
+            add_since(race, pids, before)
             box_window = box[0].split()[1]
             self.desktop.xdotool("windowfocus", "--sync", box_window)
             self.desktop.xdotool("key", "Return")
@@ -409,10 +411,7 @@ class Bench:
             if number <= plan.rounds:
                 # The result phase, with the score box focused, as the player finds it.
                 time.sleep(plan.settle)
-                before = {name: sample(pid) for name, pid in pids.items()}
-                time.sleep(plan.seconds)
-                for name, pid in pids.items():
-                    result[name].add(before[name], sample(pid))
+                add_over(result, pids, plan.seconds)
             else:
                 time.sleep(0.25)  # "Play again" is enabled on the race timer's next tick
             self.play_again(watch, race_window, number)
@@ -421,21 +420,18 @@ class Bench:
         time.sleep(0.2)
         memory.append(rss_kb(game.pid))
         for process in (game, mover, timers, watch.process):
-            self.desktop.stop(process)
+            HeadlessSession._end(process)
         self.figures.update(race=race, result=result, race_rss=memory)
         self.figures["timing"] = race_timing(watch.lines(), *self.horse_picture())
         if len(self.figures["timing"]) != plan.races:
             raise BenchError(f"saw {len(self.figures['timing'])} races in the X events, "
                              f"played {plan.races}")
-        say("   races: " + ", ".join(f"{n}: {u.cpu:.5f} CPU s/s, {u.wakeups:.1f} wake-ups/s"
-                                     for n, u in race.items()))
-        say("   result phase: " + ", ".join(f"{n}: {u.cpu:.5f} CPU s/s, {u.wakeups:.1f} wake-ups/s"
-                                            for n, u in result.items()))
+        say("   races: " + summary(race))
+        say("   result phase: " + summary(result))
 
-    def bet_on_horse_1(self, watch, bet_window, width, height, seen, number):
+    def bet_on_horse_1(self, watch, bet_window, bet_size, seen, number):
         for _ in range(3):
-            self.desktop.click(bet_window, width * HORSE_CHECK_BOX[0] // BET_FORM_WIDTH,
-                               height * HORSE_CHECK_BOX[1] // 2055)
+            self.desktop.click(bet_window, *on_bet_form(bet_size, HORSE_CHECK_BOX))
             deadline = time.monotonic() + 3
             while time.monotonic() < deadline:
                 lines = watch.lines()[seen:]
@@ -776,8 +772,7 @@ def main():
     results = args.results or (os.path.join(out, "smoke-results.md") if args.smoke
                                else os.path.join(REPO, "bench", "RESULTS.md"))
     try:
-        if not shutil.which("xdotool"):
-            raise BenchError("needs xdotool (Debian package xdotool)")
+        need("xdotool", "xdotool")
         built = not (args.game and args.bare and args.xprobe)
         game, bare, xprobe = build() if built else (args.game, args.bare, args.xprobe)
         for path in (game, bare, xprobe):
@@ -789,19 +784,16 @@ def main():
         # The same quiet environment for every program: an X server, no desktop session, no
         # session or accessibility bus.
         with HeadlessSession(x11=True, screen=f"{SCREEN[0]}x{SCREEN[1]}x24", logs=logs) as session:
-            desktop = Desktop(session, xprobe, logs)
+            desktop = Desktop(session, xprobe)
             say(f"== X server {session.variables['DISPLAY']}")
-            try:
-                bench = Bench(plan, desktop, game, bare)
-                bench.warm_up()
-                bench.startup_and_memory()
-                bench.idle()
-                bench.races()
-            finally:
-                desktop.stop_all()
+            bench = Bench(plan, desktop, game, bare)
+            bench.warm_up()
+            bench.startup_and_memory()
+            bench.idle()
+            bench.races()
         report(plan, bench.figures, args.smoke, describe_game(game, built), results)
         return 0
-    except (BenchError, subprocess.TimeoutExpired) as error:
+    except (BenchError, MissingTool, subprocess.TimeoutExpired) as error:
         say(f"bench: {error}")
         return 1
 

@@ -20,10 +20,19 @@
 
 namespace {
 
+// Two integers with the separator between them ("273x137", "0,960"); fallback unless the text
+// has exactly two parts.
+QPoint parsePair(const QString& text, QLatin1Char separator, QPoint fallback)
+{
+    const QStringList parts = text.split(separator);
+    return parts.size() == 2 ? QPoint(parts[0].toInt(), parts[1].toInt()) : fallback;
+}
+
 QSize parseSize(const QString& text, QSize fallback)
 {
-    const QStringList parts = text.split(QLatin1Char('x'));
-    return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : fallback;
+    const QPoint pair =
+        parsePair(text, QLatin1Char('x'), QPoint(fallback.width(), fallback.height()));
+    return {pair.x(), pair.y()};
 }
 
 // A picture with something in it, so that moving it repaints real pixels.
@@ -63,11 +72,9 @@ int main(int argc, char* argv[])
             pictureSize = parseSize(args[++i], pictureSize);
         else if (args[i] == QLatin1String("--title") && i + 1 < args.size())
             title = args[++i];
-        else if (args[i] == QLatin1String("--at") && i + 1 < args.size()) {
-            const QStringList parts = args[++i].split(QLatin1Char(','));
-            if (parts.size() == 2)
-                at = QPoint(parts[0].toInt(), parts[1].toInt());
-        } else if (args[i] == QLatin1String("--size") && i + 1 < args.size())
+        else if (args[i] == QLatin1String("--at") && i + 1 < args.size())
+            at = parsePair(args[++i], QLatin1Char(','), at);
+        else if (args[i] == QLatin1String("--size") && i + 1 < args.size())
             size = parseSize(args[++i], size);
     }
 

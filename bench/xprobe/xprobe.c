@@ -83,13 +83,39 @@ static int viewable(xcb_window_t window)
     return result;
 }
 
-static void listen_to_root(void)
+/* Listens to the root window's children being mapped and unmapped, then asks for those there
+ * already: a window mapped in between is either in the answer or reported, and once the answer
+ * is there the server is known to report. NULL when the server gives no answer. */
+static xcb_query_tree_reply_t* listen_and_look(void)
 {
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(conn, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(conn);
+    return xcb_query_tree_reply(conn, xcb_query_tree(conn, root), NULL);
 }
 
-/* The next event, or NULL once timeout_ms (negative: no limit) has passed or the display closed. */
+/* Calls visit with each window of the tree (may be NULL) and its title until one call returns
+ * nonzero, and returns that; 0 when none did. Frees the tree. */
+static int for_each_window(xcb_query_tree_reply_t* tree,
+                           int (*visit)(xcb_window_t window, const char* title,
+                                        const void* context),
+                           const void* context)
+{
+    if (!tree)
+        return 0;
+    char name[512];
+    int result = 0;
+    xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; !result && i < xcb_query_tree_children_length(tree); ++i) {
+        title_of(children[i], name, sizeof name);
+        result = visit(children[i], name, context);
+    }
+    free(tree);
+    return result;
+}
+
+/* The next event, or NULL once deadline_ns (CLOCK_MONOTONIC; negative: none) has passed or the
+ * display closed. */
 static xcb_generic_event_t* next_event(long long deadline_ns)
 {
     for (;;) {
@@ -116,28 +142,24 @@ static long long deadline_after(const char* timeout_ms)
     return now_ns(CLOCK_MONOTONIC) + atoll(timeout_ms) * 1000000LL;
 }
 
+/* Prints the window if it is viewable and titled title; returns whether it did. */
+static int report_if_viewable(xcb_window_t window, const char* name, const void* title)
+{
+    if (strcmp(name, title) != 0 || !viewable(window))
+        return 0;
+    printf("%lld %u\n", now_ns(CLOCK_REALTIME), window);
+    return 1;
+}
+
 static int wait_map(const char* title, const char* timeout_ms)
 {
     const long long deadline = deadline_after(timeout_ms);
     char name[512];
-    listen_to_root();
-    xcb_flush(conn);
-    /* Listening before looking: a window mapped in between is either found or reported. */
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(conn, xcb_query_tree(conn, root), NULL);
+    xcb_query_tree_reply_t* tree = listen_and_look();
     printf("ready\n");
     fflush(stdout);
-    if (tree) {
-        xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            title_of(children[i], name, sizeof name);
-            if (strcmp(name, title) == 0 && viewable(children[i])) {
-                printf("%lld %u\n", now_ns(CLOCK_REALTIME), children[i]);
-                free(tree);
-                return 0;
-            }
-        }
-        free(tree);
-    }
+    if (for_each_window(tree, report_if_viewable, title))
+        return 0;
     for (;;) {
         xcb_generic_event_t* event = next_event(deadline);
         if (!event)
@@ -186,6 +208,21 @@ static xcb_extension_t damage_extension = {"DAMAGE", 0};
 enum { damage_query_version = 0, damage_create = 1, damage_raw_rectangles = 0 };
 static uint8_t damage_first_event;
 
+/* Sends one DAMAGE request of size bytes whose header's minor opcode is minor; xcb fills in the
+ * major opcode and the length. Returns its sequence number, to wait for the reply with when it
+ * has one. */
+static unsigned int send_damage(void* request, size_t size, uint8_t minor, int has_reply)
+{
+    /* xcb_send_request uses the two parts before the ones it is given. */
+    struct iovec parts[4];
+    parts[2].iov_base = request;
+    parts[2].iov_len = size;
+    parts[3].iov_base = NULL;
+    parts[3].iov_len = 0;
+    const xcb_protocol_request_t protocol = {2, &damage_extension, minor, !has_reply};
+    return xcb_send_request(conn, has_reply ? XCB_REQUEST_CHECKED : 0, parts + 2, &protocol);
+}
+
 static int start_damage(void)
 {
     const xcb_query_extension_reply_t* info = xcb_get_extension_data(conn, &damage_extension);
@@ -198,13 +235,7 @@ static int start_damage(void)
         uint16_t length;
         uint32_t client_major, client_minor;
     } request = {0, damage_query_version, 0, 1, 1};
-    struct iovec parts[4];
-    parts[2].iov_base = &request;
-    parts[2].iov_len = sizeof request;
-    parts[3].iov_base = NULL;
-    parts[3].iov_len = 0;
-    const xcb_protocol_request_t protocol = {2, &damage_extension, damage_query_version, 0};
-    unsigned int sequence = xcb_send_request(conn, XCB_REQUEST_CHECKED, parts + 2, &protocol);
+    unsigned int sequence = send_damage(&request, sizeof request, damage_query_version, 1);
     xcb_generic_error_t* error = NULL;
     void* reply = xcb_wait_for_reply(conn, sequence, &error);
     free(error);
@@ -223,13 +254,7 @@ static void watch_drawing(xcb_window_t window)
         uint32_t damage, drawable;
         uint8_t level, pad[3];
     } request = {0, damage_create, 0, xcb_generate_id(conn), window, damage_raw_rectangles, {0}};
-    struct iovec parts[4];
-    parts[2].iov_base = &request;
-    parts[2].iov_len = sizeof request;
-    parts[3].iov_base = NULL;
-    parts[3].iov_len = 0;
-    const xcb_protocol_request_t protocol = {2, &damage_extension, damage_create, 1};
-    xcb_send_request(conn, 0, parts + 2, &protocol);
+    send_damage(&request, sizeof request, damage_create, 0);
     xcb_flush(conn);
 }
 
@@ -237,45 +262,45 @@ static void watch_drawing(xcb_window_t window)
 static xcb_window_t watched[max_watched];
 static int watched_count;
 
-static int wanted(const char* name, int count, char** titles)
+struct titles
 {
-    for (int i = 0; i < count; ++i)
-        if (strcmp(name, titles[i]) == 0)
+    int count;
+    char** names;
+};
+
+static int wanted(const char* name, const struct titles* titles)
+{
+    for (int i = 0; i < titles->count; ++i)
+        if (strcmp(name, titles->names[i]) == 0)
             return 1;
     return 0;
 }
 
-static void maybe_watch(xcb_window_t window, const char* name, int count, char** titles)
+/* Watches the drawing into the window if its title is one of titles (a struct titles).
+ * Returns 0, so that for_each_window goes on to the next window. */
+static int maybe_watch(xcb_window_t window, const char* name, const void* titles)
 {
-    if (!wanted(name, count, titles))
-        return;
+    if (!wanted(name, titles))
+        return 0;
     for (int i = 0; i < watched_count; ++i)
         if (watched[i] == window)
-            return;
+            return 0;
     if (watched_count < max_watched) {
         watched[watched_count++] = window;
         watch_drawing(window);
     }
+    return 0;
 }
 
-static int watch(int count, char** titles)
+static int watch(int count, char** names)
 {
     if (!start_damage()) {
         fprintf(stderr, "xprobe: the X server has no DAMAGE extension\n");
         return 1;
     }
+    const struct titles titles = {count, names};
     char name[512];
-    listen_to_root();
-    xcb_flush(conn);
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(conn, xcb_query_tree(conn, root), NULL);
-    if (tree) {
-        xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            title_of(children[i], name, sizeof name);
-            maybe_watch(children[i], name, count, titles);
-        }
-        free(tree);
-    }
+    for_each_window(listen_and_look(), maybe_watch, &titles);
     printf("ready\n");
     fflush(stdout);
     for (;;) {
@@ -289,7 +314,7 @@ static int watch(int count, char** titles)
             if (map->event == root) {
                 title_of(map->window, name, sizeof name);
                 printf("M %lld %u %d %s\n", at, map->window, map->override_redirect ? 1 : 0, name);
-                maybe_watch(map->window, name, count, titles);
+                maybe_watch(map->window, name, &titles);
             }
         } else if (type == XCB_UNMAP_NOTIFY) {
             const xcb_unmap_notify_event_t* unmap = (xcb_unmap_notify_event_t*)event;
