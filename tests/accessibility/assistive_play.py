@@ -23,24 +23,13 @@ Exit status: 0 passed, 1 failed, 77 skipped (weston or Qt's Wayland plugin missi
 
 import glob
 import os
-import shutil
 import sys
 
 import keyboard_play as player
 from keyboard_play import Failure, check, log, poll
 
 SKIPPED = 77
-
-
-def wayland_missing():
-    missing = []
-    if not shutil.which("weston"):
-        missing.append("weston (Debian package weston)")
-    elif not glob.glob("/usr/lib/*/libweston-*/headless-backend.so"):
-        missing.append("weston's headless backend (Debian package weston)")
-    if not glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so"):
-        missing.append("Qt's Wayland plugin (Debian package qt6-wayland)")
-    return missing
+QT_WAYLAND_PLUGIN = "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so"
 
 
 def act(tree, acc, *names):
@@ -133,11 +122,10 @@ def main():
         print(__doc__, file=sys.stderr)
         return 64
     program, platform = os.path.abspath(sys.argv[1]), sys.argv[2]
-    if platform == "wayland":
-        missing = wayland_missing()
-        if missing:
-            print("skipped: needs " + ", ".join(missing))
-            return SKIPPED
+    # weston and its headless backend are the session's to look for.
+    if platform == "wayland" and not glob.glob(QT_WAYLAND_PLUGIN):
+        print("skipped: needs Qt's Wayland plugin (Debian package qt6-wayland)")
+        return SKIPPED
     return player.run_game(program, play, wayland=platform == "wayland", keyboard=False)
 
 
