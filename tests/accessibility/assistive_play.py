@@ -23,24 +23,14 @@ Exit status: 0 passed, 1 failed, 77 skipped (weston or Qt's Wayland plugin missi
 
 import glob
 import os
-import shutil
 import sys
 
-import keyboard_play as player
-from keyboard_play import Failure, check, log, poll
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import atspi_play as player  # noqa: E402
+from atspi_play import Failure, check, log, poll  # noqa: E402
 
 SKIPPED = 77
-
-
-def wayland_missing():
-    missing = []
-    if not shutil.which("weston"):
-        missing.append("weston (Debian package weston)")
-    elif not glob.glob("/usr/lib/*/libweston-*/headless-backend.so"):
-        missing.append("weston's headless backend (Debian package weston)")
-    if not glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so"):
-        missing.append("Qt's Wayland plugin (Debian package qt6-wayland)")
-    return missing
+QT_WAYLAND_PLUGIN = "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so"
 
 
 def act(tree, acc, *names):
@@ -55,25 +45,21 @@ def act(tree, acc, *names):
     raise Failure(f"{tree.role(acc)} {acc.name!r} offers {offered}, none of {list(names)}")
 
 
-def frame(tree, caption, timeout=player.GAME_TIMEOUT):
-    window = poll(f"the window '{caption}' on screen", lambda: tree.window(caption),
-                  timeout=timeout)
+def expect_frame(tree, window):
     check(tree.role(window) == "frame",
-          f"'{caption}' is a {tree.role(window)!r} to a screen reader, not a frame")
+          f"'{window.name}' is a {tree.role(window)!r} to a screen reader, not a frame")
     return window
 
 
-def menu_item(tree, race, name):
-    return tree.find(race, "menu item", name)
+def frame(tree, caption, timeout=player.GAME_TIMEOUT):
+    return expect_frame(tree, poll(f"the window '{caption}' on screen",
+                                   lambda: tree.window(caption), timeout=timeout))
 
 
 def play_race(tree, score_before):
-    form = frame(tree, "Betting form")
-    stake = tree.find(form, "text", "Place your Bet:")
-    poll(f"the label 'Out of {score_before}'",
-         lambda: tree.label_right_of(form, stake).name == f"Out of {score_before}", timeout=5)
-    odds1, odds2 = player.odds_of(tree, form)
-    horse1 = tree.find(form, "check box", "Horse 1 will win")
+    form, _, horse1, (odds1, odds2) = player.betting_form_ready(tree, score_before,
+                                                               keyboard=False)
+    expect_frame(tree, form)
     horse2 = tree.find(form, "check box", "Horse 2 will win")
     check(not tree.has(horse1, "checked"), "'Horse 1 will win' is ticked before the bet")
 
@@ -84,19 +70,13 @@ def play_race(tree, score_before):
     check(tree.has(horse1, "checked"), "Toggle placed the bet but the box is not ticked")
     # The hidden window's box: a second Toggle is no player's move and changes nothing.
     act(tree, horse2, "Toggle", "Press", "Click")
-    status = tree.label_right_of(race, tree.find(race, "label", "Horse1:"))
-    poll("the status to say 'Racing'", lambda: status.name == "Racing", timeout=5)
-    your_bet = tree.label_below(race, tree.find(race, "label", "Your bet:"))
-    poll("the bet to read 'Horse 1'", lambda: your_bet.name == "Horse 1", timeout=5)
-    shown_odds = tree.label_below(race, tree.find(race, "label", "Odds"))
-    poll(f"the odds to read '{odds1}:{odds2}'", lambda: shown_odds.name == f"{odds1}:{odds2}",
-         timeout=5)
+    status = player.expect_race_shows_bet(tree, race, odds1, odds2)
     check(not tree.has(horse2, "checked"), "the second box is ticked during the race")
 
     message, outcome = player.result_message(tree)
     check(player.score_value(tree, race) == score_before, "the score changed before the message closed")
     act(tree, tree.find(message, "push button", "OK"), "Press", "Click")
-    poll("the message box to close", lambda: tree.window("Canterly", "alert") is None, timeout=5)
+    player.expect_message_closed(tree)
 
     return race, player.expect_settled(tree, race, status, score_before, outcome, odds1, odds2)
 
@@ -106,13 +86,13 @@ def play(tree, game):
     race, score = play_race(tree, "100")
 
     log("- Help > About")
-    act(tree, menu_item(tree, race, "About"), "Click", "Press")
+    act(tree, tree.find(race, "menu item", "About"), "Click", "Press")
     about = frame(tree, "Canterly v1.0", timeout=5)
     act(tree, tree.find(about, "push button", "Done"), "Press", "Click")
     poll("the About window to close", lambda: tree.window("Canterly v1.0") is None, timeout=5)
 
     log("- File > Play again")
-    play_again = menu_item(tree, race, "Play again")
+    play_again = tree.find(race, "menu item", "Play again")
     poll("'Play again' to be enabled", lambda: tree.has(play_again, "sensitive"), timeout=5)
     act(tree, play_again, "Click", "Press")
     form = frame(tree, "Betting form", timeout=5)
@@ -124,7 +104,7 @@ def play(tree, game):
     race, score = play_race(tree, score)
 
     log("- File > Exit")
-    act(tree, menu_item(tree, race, "Exit"), "Click", "Press")
+    act(tree, tree.find(race, "menu item", "Exit"), "Click", "Press")
     player.expect_exit(game)
 
 
@@ -133,11 +113,10 @@ def main():
         print(__doc__, file=sys.stderr)
         return 64
     program, platform = os.path.abspath(sys.argv[1]), sys.argv[2]
-    if platform == "wayland":
-        missing = wayland_missing()
-        if missing:
-            print("skipped: needs " + ", ".join(missing))
-            return SKIPPED
+    # weston and its headless backend are the session's to look for.
+    if platform == "wayland" and not glob.glob(QT_WAYLAND_PLUGIN):
+        print("skipped: needs Qt's Wayland plugin (Debian package qt6-wayland)")
+        return SKIPPED
     return player.run_game(program, play, wayland=platform == "wayland", keyboard=False)
 
 

@@ -20,10 +20,9 @@ import os
 import signal
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "accessibility"))
-
-import keyboard_play as player  # noqa: E402  (session, accessibility tree, keyboard)
-from keyboard_play import check, log, poll  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import atspi_play as player  # noqa: E402  (session, accessibility tree, keyboard)
+from atspi_play import check, log, poll  # noqa: E402
 
 SEQUENCES = [
     ("space space", "the same box pressed twice"),
@@ -33,14 +32,7 @@ SEQUENCES = [
 
 
 def race_with_keys_typed_ahead(tree, game, keys, score_before):
-    form = poll("the betting window on screen", lambda: tree.window("Betting form"),
-                timeout=player.GAME_TIMEOUT)
-    player.mapped_window("Betting form")
-    stake = tree.find(form, "text", "Place your Bet:")
-    poll(f"the label 'Out of {score_before}'",
-         lambda: tree.label_right_of(form, stake).name == f"Out of {score_before}", timeout=5)
-    odds1, odds2 = player.odds_of(tree, form)
-    horse1 = tree.find(form, "check box", "Horse 1 will win")
+    form, stake, horse1, (odds1, odds2) = player.betting_form_ready(tree, score_before)
     player.expect_active(tree, form)
     poll("'Horse 1 will win' to have the keyboard focus", lambda: tree.has(horse1, "focused"),
          timeout=5)
@@ -68,9 +60,7 @@ def race_with_keys_typed_ahead(tree, game, keys, score_before):
               f"'Horse {number} will win' is {'' if number == 2 else 'not '}ticked in the race")
     check(tree.text(stake) == "10", f"the stake box holds {tree.text(stake)!r} in the race, not 10")
 
-    player.expect_active(tree, message)
-    player.press("Return")
-    poll("the message box to close", lambda: tree.window("Canterly", "alert") is None, timeout=5)
+    player.dismiss_result(tree, message)
     won = outcome.startswith("Horse 1")
     score = player.score_after(tree, race, score_before, won, odds1, odds2)
     return race, score

@@ -17,41 +17,33 @@ Exit status: 0 passed, 1 failed.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_play import Failure, log, poll, run, xdotool  # noqa: E402
+
 DARK = 100  # a line's grey level is at most this
 LIGHT = 180  # the background beside it at least this
 
 
-class Failure(Exception):
-    pass
-
-
-def log(message):
-    print(message, flush=True)
-
-
-def run(*argv):
-    return subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                          timeout=30)
-
-
 def wait_for_window(title, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        ids = run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$").stdout.split()
-        if ids:
-            return ids[0]
-        time.sleep(0.1)
-    raise Failure(f"the window '{title}' did not appear within {timeout:g} s")
+    """The X window id of the first visible window with this title that xdotool finds."""
+
+    def first():
+        found = xdotool("search", "--onlyvisible", "--name", f"^{re.escape(title)}$",
+                        check_status=False).split()
+        return found[0] if found else None
+
+    return poll(f"the window '{title}' to appear", first, timeout=timeout, interval=0.1)
 
 
 def keys(*names):
     for name in names:
-        run("xdotool", "key", name)
+        xdotool("key", name, check_status=False)
         time.sleep(0.3)
 
 
@@ -68,7 +60,7 @@ def photograph(window, path):
     return width, height, grey
 
 
-def check_line(name, picture, line, client, scale, thickness):
+def check_line(name, picture, line, client, thickness):
     """Finds the line (x1, y1, x2, y2 in twips, in the client area) where the layout puts it and
     checks that it is `thickness` dark device pixels across, background on both sides, along its
     length. client = (width, height) of the client area in twips; the picture's client area is
@@ -124,13 +116,13 @@ def main():
         time.sleep(0.3)
         picture = photograph(race, os.path.join(out, "race.png"))
         for line in ((7200, 600, 7200, 5280), (1320, 5280, 1320, 6060), (2040, 5280, 2040, 6060)):
-            check_line("race window", picture, line, (8010, 6060), scale, thickness)
-        run("xdotool", "windowfocus", "--sync", race)
+            check_line("race window", picture, line, (8010, 6060), thickness)
+        xdotool("windowfocus", "--sync", race, check_status=False)
         keys("alt+i", "Right", "Return")
         about = wait_for_window("Canterly v1.0")
         time.sleep(0.3)
         picture = photograph(about, os.path.join(out, "about.png"))
-        check_line("About window", picture, (0, 840, 5160, 840), (5160, 3150), scale, thickness)
+        check_line("About window", picture, (0, 840, 5160, 840), (5160, 3150), thickness)
         log(f"passed: every line is {thickness} device pixel(s) across and crisp at {scale} x")
         return 0
     except Failure as failure:

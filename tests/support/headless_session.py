@@ -12,7 +12,7 @@ For a shell script that needs the session in the middle of its run:
     ...                                      # DISPLAY, DBUS_SESSION_BUS_ADDRESS, ... are set
     /usr/bin/python3 tests/support/headless_session.py stop     # or just exit: it ends with $$
 
-From Python (keyboard_play.py, bench/run.py):
+From Python (atspi_play.py, bench/run.py):
 
     with HeadlessSession(x11=True, atspi=True) as session:
         subprocess.run(argv, env=session.env)     # or: os.environ.update(session.variables)
@@ -34,6 +34,7 @@ Exit status of the command forms: the command's, 128 + N when a signal N ended i
 """
 
 import argparse
+import glob
 import os
 import select
 import shutil
@@ -46,6 +47,8 @@ import time
 TOKEN_VARIABLE = "CANTERLY_SESSION"
 PID_VARIABLE = "CANTERLY_SESSION_PID"
 ATSPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+WESTON_HEADLESS_BACKEND = "/usr/lib/*/libweston-*/headless-backend.so"
+DEFAULT_SCREEN = "1280x1024x24"
 STARTUP_SECONDS = 15
 
 
@@ -82,24 +85,48 @@ def tagged_pids(token, spare=()):
     return found
 
 
+def signal_each(pids, signum):
+    for pid in pids:
+        try:
+            os.kill(pid, signum)
+        except OSError:
+            pass  # gone meanwhile
+
+
 def end_tagged(token, spare=(), grace=3.0):
     """SIGTERM to every process with the token, SIGKILL to those left after grace seconds."""
     spare = {os.getpid(), *spare}
     pids = tagged_pids(token, spare)
-    for pid in pids:
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except OSError:
-            pass
+    signal_each(pids, signal.SIGTERM)
     deadline = time.monotonic() + grace
     while pids and time.monotonic() < deadline:
         time.sleep(0.05)
         pids = tagged_pids(token, spare)
-    for pid in pids:
+    signal_each(pids, signal.SIGKILL)
+
+
+def signal_group(process, signum):
+    try:
+        os.killpg(process.pid, signum)
+    except OSError:
+        pass  # the group is empty
+
+
+def end_process(process, grace=3.0):
+    """Ends a process started in a group of its own, and the rest of its group: SIGTERM to the
+    group unless the process has ended already, then, after at most grace seconds, SIGKILL to
+    the group, which also reaches children that outlive the process; reaps it."""
+    if process.poll() is None:
+        signal_group(process, signal.SIGTERM)
         try:
-            os.kill(pid, signal.SIGKILL)
-        except OSError:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
             pass
+    signal_group(process, signal.SIGKILL)
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        pass
 
 
 def remove_stale_folders(root):
@@ -130,7 +157,7 @@ def guard(token, folder):
 
 class HeadlessSession:
     def __init__(self, x11=False, dbus=False, atspi=False, wayland=False,
-                 screen="1280x1024x24", logs=None):
+                 screen=DEFAULT_SCREEN, logs=None):
         self.x11, self.atspi, self.wayland = x11, atspi, wayland
         self.dbus = dbus or atspi
         self.screen = screen
@@ -139,7 +166,7 @@ class HeadlessSession:
         self.token = f"{os.getpid()}-{time.time_ns()}-{os.urandom(4).hex()}"
         self.processes = []  # (name, Popen), in the order started
         self.variables = {}  # what a program started in the session needs set
-        self.unset = []  # what it needs unset
+        self.unset = []  # what it needs unset; a name also in variables is set to that value
         self._guardian = None
 
     # --- the environment for programs in the session ---
@@ -187,6 +214,8 @@ class HeadlessSession:
             tools.append(("weston", "weston"))
         for tool, package in tools:
             need(tool, package)
+        if self.wayland and not glob.glob(WESTON_HEADLESS_BACKEND):
+            raise MissingTool("needs weston's headless backend (Debian package weston)")
 
         root = tempfile.gettempdir()
         remove_stale_folders(root)
@@ -200,15 +229,17 @@ class HeadlessSession:
         self._start_guardian()
 
         self.variables = {TOKEN_VARIABLE: self.token, "XDG_RUNTIME_DIR": runtime}
+        # WAYLAND_DISPLAY stays unset with --wayland too, so that the servers started before
+        # weston do not see the caller's; weston's socket is set over it.
         self.unset = ["AT_SPI_BUS_ADDRESS", "SESSION_MANAGER", "WAYLAND_DISPLAY"]
         if not self.dbus:
             self.unset.append("DBUS_SESSION_BUS_ADDRESS")
-        if not self.x11:
-            self.unset.append("DISPLAY")
         if self.x11:
             self.variables["DISPLAY"] = ":" + self._start_reporting(
                 "xvfb", ["Xvfb", "-displayfd", "{fd}", "-screen", "0", self.screen, "-dpi", "96",
                          "-nolisten", "tcp", "-noreset"], "the X server's display number")
+        else:
+            self.unset.append("DISPLAY")
         if self.dbus:
             self.variables["DBUS_SESSION_BUS_ADDRESS"] = self._start_reporting(
                 "session-bus", ["dbus-daemon", "--session", "--nofork", "--nosyslog",
@@ -218,7 +249,6 @@ class HeadlessSession:
             self._start("at-spi-bus", [ATSPI_LAUNCHER, "--launch-immediately"])
             self._wait("the accessibility bus to own org.a11y.Bus", self._atspi_up)
         if self.wayland:
-            self.unset.remove("WAYLAND_DISPLAY")
             socket = "wayland-canterly"
             self._start("weston", ["weston", "--backend=headless-backend.so", f"--socket={socket}",
                                    "--width=1280", "--height=1024",
@@ -229,7 +259,7 @@ class HeadlessSession:
     def stop(self):
         """Ends everything of the session, newest first, and removes its folder. Idempotent."""
         for name, process in reversed(self.processes):
-            self._end(process)
+            end_process(process)
         self.processes = []
         end_tagged(self.token)
         if self.folder:
@@ -327,25 +357,7 @@ class HeadlessSession:
             capture_output=True, text=True, timeout=10)
         return "boolean true" in result.stdout
 
-    @staticmethod
-    def _end(process, grace=3.0):
-        """SIGTERM to the process's group, SIGKILL after grace seconds; reaps it."""
-        for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, grace)):
-            if process.poll() is not None:
-                break
-            try:
-                os.killpg(process.pid, sig)
-            except OSError:
-                pass
-            try:
-                process.wait(wait)
-            except subprocess.TimeoutExpired:
-                pass
-        # Whatever the group still holds after its leader ended.
-        try:
-            os.killpg(process.pid, signal.SIGKILL)
-        except OSError:
-            pass
+    _end = staticmethod(end_process)  # its earlier name
 
 
 def shell_quote(text):
@@ -364,6 +376,16 @@ def raise_on_signals():
 
     for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(signum, handler)
+
+
+def unstarted_status(error, skip_status=77):
+    """Says why a session did not start and returns the exit status for it: skip_status when a
+    tool is missing (a skip if that is 77), else 1."""
+    if isinstance(error, MissingTool):
+        print(f"skipped: {error}" if skip_status == 77 else f"FAILED: {error}", flush=True)
+        return skip_status
+    print(f"FAILED: the session did not start: {error}", flush=True)
+    return 1
 
 
 def session_from(args):
@@ -475,7 +497,7 @@ def main(argv):
                             help="the accessibility bus (with a session bus)")
         parser.add_argument("--wayland", action="store_true",
                             help="a Wayland compositor (weston, headless)")
-        parser.add_argument("--screen", default="1280x1024x24", help="the X screen, WxHxDEPTH")
+        parser.add_argument("--screen", default=DEFAULT_SCREEN, help="the X screen, WxHxDEPTH")
         parser.add_argument("--logs", help="the folder for the servers' output")
         parser.add_argument("--skip-status", type=int, default=1,
                             help="exit status when a tool is missing (default 1)")
@@ -501,12 +523,8 @@ def main(argv):
         parser.error("no command given")
     try:
         return run_command(args)
-    except MissingTool as error:
-        print(f"skipped: {error}" if args.skip_status == 77 else f"FAILED: {error}", flush=True)
-        return args.skip_status
     except SessionError as error:
-        print(f"FAILED: the session did not start: {error}", flush=True)
-        return 1
+        return unstarted_status(error, args.skip_status)
 
 
 if __name__ == "__main__":
