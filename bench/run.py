@@ -309,13 +309,13 @@ class Bench:
         size (which the bare window takes) and so the game's scale."""
         process, window, _ = self.start_game()
         width, height = self.desktop.size(window)
-        HeadlessSession._end(process)
+        self.desktop.session.end(process)
         self.bare_size = f"{width}x{height}"
         # A multiple of 0.25 twips a pixel.
         self.scale = round(BET_FORM[0] / width * 4) / 4
         self.figures["bare_size"] = self.bare_size
         process, _, _ = self.start_bare()
-        HeadlessSession._end(process)
+        self.desktop.session.end(process)
 
     def startup_and_memory(self):
         say(f"== start-up and memory: {self.plan.starts} runs each, in turn")
@@ -328,7 +328,7 @@ class Bench:
             time.sleep(self.plan.settle)
             times[name].append(startup_ms)
             memory[name].append(rss_kb(process.pid))
-            HeadlessSession._end(process)
+            self.desktop.session.end(process)
         self.figures["startup"] = times
         self.figures["rss"] = memory
         median = {name: statistics.median(times[name]) for name in programs}
@@ -346,7 +346,7 @@ class Bench:
             time.sleep(self.plan.settle)  # the game has drawn its odds by then
             one = {name: Usage()}
             add_over(one, {name: process.pid}, self.plan.seconds)
-            HeadlessSession._end(process)
+            self.desktop.session.end(process)
             usage[name].merge(one[name])
             rounds[name].append(one[name])
         self.figures["idle"] = usage
@@ -420,7 +420,7 @@ class Bench:
         time.sleep(0.2)
         memory.append(rss_kb(game.pid))
         for process in (game, mover, timers, watch.process):
-            HeadlessSession._end(process)
+            self.desktop.session.end(process)
         self.figures.update(race=race, result=result, race_rss=memory)
         self.figures["timing"] = race_timing(watch.lines(), *self.horse_picture())
         if len(self.figures["timing"]) != plan.races:

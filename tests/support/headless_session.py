@@ -279,6 +279,13 @@ class HeadlessSession:
         log NAME; the session's end ends it, before the servers."""
         return self._start(name, argv, env=env)
 
+    def end(self, process, grace=3.0):
+        """Ends a program that launch() started, with its group, before the session's end. The
+        session forgets it, so that its end does not signal a group whose number may since have
+        been given to another."""
+        end_process(process, grace)
+        self.processes = [entry for entry in self.processes if entry[1] is not process]
+
     def log_tails(self):
         """The last lines of every log of the programs and servers started here, as text."""
         tails = [(name, self.log_tail(name).strip()) for name, _ in self.processes]
@@ -356,8 +363,6 @@ class HeadlessSession:
              "string:org.a11y.Bus"], env=self.env, stdin=subprocess.DEVNULL,
             capture_output=True, text=True, timeout=10)
         return "boolean true" in result.stdout
-
-    _end = staticmethod(end_process)  # its earlier name
 
 
 def shell_quote(text):
