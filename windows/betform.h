@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls.h"
 #include "twips.h"
 
 #include <QWidget>
@@ -30,7 +31,12 @@ public:
         QLabel* OutOf;
     };
 
-    explicit BetForm(const Twips& twips, QWidget* parent = nullptr);
+    // Opens fitted to the screen at its layout's place (see windowsize.h).
+    explicit BetForm(QWidget* parent = nullptr);
+
+    // Fits the window again to the screen it stands on.
+    void fitToScreen();
+    const Twips& twips() const { return m_twips; }
 
     const Controls& controls() const { return m_controls; }
     QCheckBox* horseBox(int number) const
@@ -42,6 +48,8 @@ public:
     QAction* exitAction() const { return m_exit; }
 
 private:
+    Twips m_twips;
+    BuiltControls m_built;
     Controls m_controls{};
     QTimer* m_timer = nullptr;
     QAction* m_exit = nullptr;

@@ -6,7 +6,7 @@
 #include "hiddenwindowinput.h"
 #include "messagebox.h"
 #include "racewindow.h"
-#include "screenfit.h"
+#include "windowsize.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,6 +33,12 @@ void writeIfChanged(Value& shown, const Value& wanted, Write write)
     write(wanted);
 }
 
+// A horse's picture at its place in the race, its left edge in twips.
+void movePicture(const RaceWindow& race, QWidget* picture, float left)
+{
+    picture->move(race.twips().pixels(static_cast<int>(left)), picture->y());
+}
+
 void showText(QLineEdit* box, const std::string& text)
 {
     box->setText(toQString(text));
@@ -44,21 +50,22 @@ void showText(QLineEdit* box, const std::string& text)
 GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent)
     : QObject(parent),
       m_game(
-          random, [this](const std::string& text) { showMessage(text); }, std::move(values)),
-      m_twips(twipsForScreen(availableScreenArea(), {windowFrame(), RaceWindow::menuBarHeight()}))
+          random, [this](const std::string& text) { showMessage(text); }, std::move(values))
 {
     describeWindowsToAssistiveTechnologies();
-    m_raceWindow = std::make_unique<RaceWindow>(m_twips);
+    m_raceWindow = std::make_unique<RaceWindow>();
     connectRaceWindow();
 
     // The race window's creation: the betting window is created and shown.
-    m_betForm = std::make_unique<BetForm>(m_twips);
+    m_betForm = std::make_unique<BetForm>();
     connectBetForm();
     bindControls();
     m_hiddenWindowInput = std::make_unique<HiddenWindowInput>(
         std::initializer_list<QWidget*>{m_raceWindow.get(), m_betForm.get()});
     m_game.showBettingWindow();
     showState();
+    m_screenWatch = std::make_unique<ScreenWatch>();
+    connect(m_screenWatch.get(), &ScreenWatch::changed, this, &GameWindows::fitToScreens);
 }
 
 GameWindows::~GameWindows() = default;
@@ -190,9 +197,8 @@ void GameWindows::showState()
         writeIfChanged(m_shown.*value, state.*value,
                        [box](const std::string& text) { showText(box, text); });
     for (const auto& [left, picture] : m_pictures)
-        writeIfChanged(m_shown.*left, state.*left, [this, picture](float position) {
-            picture->move(m_twips.pixels(static_cast<int>(position)), picture->y());
-        });
+        writeIfChanged(m_shown.*left, state.*left,
+                       [&race, picture](float position) { movePicture(race, picture, position); });
     writeIfChanged(m_shown.mnuFilePagain, state.mnuFilePagain,
                    [&race](bool enabled) { race.playAgainAction()->setEnabled(enabled); });
     writeIfChanged(m_shown.win1, state.win1,
@@ -227,10 +233,22 @@ void GameWindows::showState()
     }
 }
 
+void GameWindows::fitToScreens()
+{
+    if (m_ending)
+        return;
+    m_raceWindow->fitToScreen();
+    for (const auto& [left, picture] : m_pictures)
+        movePicture(*m_raceWindow, picture, m_shown.*left);
+    m_betForm->fitToScreen();
+    if (m_aboutWindow)
+        m_aboutWindow->fitToScreen();
+}
+
 void GameWindows::showAbout()
 {
     if (!m_aboutWindow) {
-        m_aboutWindow = std::make_unique<AboutWindow>(m_twips);
+        m_aboutWindow = std::make_unique<AboutWindow>();
         m_hiddenWindowInput->watch(m_aboutWindow.get());
         connect(m_aboutWindow->exitAction(), &QAction::triggered, this, &GameWindows::end);
     }

@@ -2,7 +2,6 @@
 
 #include "game.h"
 #include "sleepingtimers.h"
-#include "twips.h"
 
 #include <QObject>
 #include <memory>
@@ -20,6 +19,7 @@ class AboutWindow;
 class BetForm;
 class HiddenWindowInput;
 class RaceWindow;
+class ScreenWatch;
 
 // The program's windows and the binding between their controls and the GameState. Every event
 // runs one rules operation and then makes the controls, the two main windows' visibility and
@@ -36,7 +36,6 @@ public:
     ~GameWindows() override;
 
     const Game& game() const { return m_game; }
-    const Twips& twips() const { return m_twips; }
     RaceWindow& raceWindow() const { return *m_raceWindow; }
     BetForm& betForm() const { return *m_betForm; }
     // Null until "About" is first chosen.
@@ -83,16 +82,18 @@ private:
     void handleTick(QTimer* timer, Operation operation, SleepingTimers::MayAct mayAct = {});
     // Writes the state into the controls, writing only what changed.
     void showState();
+    // After the screens changed: every window fitted again to the screen it stands on.
+    void fitToScreens();
     void showAbout();
     void showMessage(const std::string& text);
     void end();
 
     Game m_game;
-    Twips m_twips;
     std::unique_ptr<RaceWindow> m_raceWindow;
     std::unique_ptr<BetForm> m_betForm;
     std::unique_ptr<AboutWindow> m_aboutWindow;
     std::unique_ptr<HiddenWindowInput> m_hiddenWindowInput;
+    std::unique_ptr<ScreenWatch> m_screenWatch;
     SleepingTimers m_sleepingTimers;
     GameState m_shown; // what the controls show now; they are built showing the initial values
     std::vector<LabelBinding> m_labels;

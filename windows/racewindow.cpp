@@ -1,6 +1,7 @@
 #include "racewindow.h"
 
 #include "controls.h"
+#include "windowsize.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -23,15 +24,7 @@ const char* const helpMenu = QT_TRANSLATE_NOOP("canterly::RaceWindow", "Help");
 
 } // namespace
 
-int RaceWindow::menuBarHeight()
-{
-    QMenuBar bar;
-    bar.addMenu(tr(fileMenu));
-    bar.addMenu(tr(helpMenu));
-    return bar.sizeHint().height();
-}
-
-RaceWindow::RaceWindow(Twips twips, QWidget* parent) : QMainWindow(parent), m_twips(twips)
+RaceWindow::RaceWindow(QWidget* parent) : QMainWindow(parent), m_twips(Twips::nativeTwipsPerPixel)
 {
     auto* file = menuBar()->addMenu(tr(fileMenu));
     file->setObjectName(QStringLiteral("mnuFile"));
@@ -49,9 +42,11 @@ RaceWindow::RaceWindow(Twips twips, QWidget* parent) : QMainWindow(parent), m_tw
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
-    placeWindow(this, client, layout::race::window, m_twips);
+    nameWindow(this, layout::race::window);
+    m_twips = fitWindow(this, client, layout::race::window, menuBarHeight(), Fitting::Opening);
     namespace race = layout::race;
-    const BuiltControls built = buildControls(client, race::controls, m_twips);
+    m_built = buildControls(client, race::controls, m_twips);
+    const BuiltControls& built = m_built;
     m_controls = {
         .Racing = built.get<race::Racing>(),
         .Odds = built.get<race::Odds>(),
@@ -82,6 +77,20 @@ RaceWindow::RaceWindow(Twips twips, QWidget* parent) : QMainWindow(parent), m_tw
     m_timer = startPreciseTimer(this, "Timer1", 100);
 }
 
+int RaceWindow::menuBarHeight() const
+{
+    return menuBar()->sizeHint().height();
+}
+
+void RaceWindow::fitToScreen()
+{
+    m_twips =
+        fitWindow(this, centralWidget(), layout::race::window, menuBarHeight(), Fitting::Again);
+    m_built.place(m_twips);
+    if (isVisible())
+        drawHorses();
+}
+
 bool RaceWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
@@ -108,9 +117,11 @@ void RaceWindow::drawHorses()
 {
     const qreal ratio = devicePixelRatioF();
     if (!m_controls.pHorse1->pixmap().isNull() &&
-        m_controls.pHorse1->pixmap().devicePixelRatio() == ratio)
+        m_controls.pHorse1->pixmap().devicePixelRatio() == ratio &&
+        m_horsesDrawnAt == m_twips.twipsPerPixel())
         return;
     const QPixmap picture = horsePicture(m_twips, ratio);
+    m_horsesDrawnAt = m_twips.twipsPerPixel();
     m_controls.pHorse1->setPixmap(picture);
     m_controls.pHorse2->setPixmap(picture);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls.h"
 #include "twips.h"
 
 #include <QMainWindow>
@@ -33,10 +34,14 @@ public:
         QLabel* pHorse2;
     };
 
-    explicit RaceWindow(Twips twips, QWidget* parent = nullptr);
+    // Opens fitted to the screen at its layout's place (see windowsize.h).
+    explicit RaceWindow(QWidget* parent = nullptr);
 
     // The height that the menu bar takes above the client area, whatever the twips scale.
-    static int menuBarHeight();
+    int menuBarHeight() const;
+    // Fits the window again to the screen it stands on. The horses go back to their start; the
+    // binding puts them where the race has them.
+    void fitToScreen();
 
     const Controls& controls() const { return m_controls; }
     QLabel* horse(int number) const
@@ -60,7 +65,9 @@ private:
     void drawHorses();
 
     Twips m_twips;
+    BuiltControls m_built;
     Controls m_controls{};
+    double m_horsesDrawnAt = 0; // the twips per pixel of the pictures shown
     QAction* m_exit = nullptr;
     QAction* m_playAgain = nullptr;
     QAction* m_about = nullptr;
