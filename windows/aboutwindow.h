@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "twips.h"
+#include "windowsize.h"
 
 #include <QWidget>
 
@@ -21,15 +22,18 @@ public:
     explicit AboutWindow(QWidget* parent = nullptr);
 
     // Fits the window again to the screen it stands on.
-    void fitToScreen();
-    const Twips& twips() const { return m_twips; }
+    void fitToScreen(Fitting fitting = Fitting::Again);
+    const Twips& twips() const { return m_fit.twips; }
 
     QPushButton* doneButton() const { return m_done; }
     // The standard Quit key, which ends the game from this window too.
     QAction* exitAction() const { return m_exit; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
-    Twips m_twips;
+    Fit m_fit;
     BuiltControls m_built;
     QPushButton* m_done = nullptr;
     QAction* m_exit = nullptr;

@@ -10,12 +10,12 @@
 
 namespace canterly {
 
-BetForm::BetForm(QWidget* parent) : QWidget(parent), m_twips(Twips::nativeTwipsPerPixel)
+BetForm::BetForm(QWidget* parent) : QWidget(parent), m_fit{Twips(Twips::nativeTwipsPerPixel), {}}
 {
     namespace bet = layout::bet;
     nameWindow(this, bet::window);
-    m_twips = fitWindow(this, this, bet::window, 0, Fitting::Opening);
-    m_built = buildControls(this, bet::controls, m_twips);
+    m_fit = fitWindow(this, this, bet::window, 0, Fitting::Opening);
+    m_built = buildControls(this, bet::controls, m_fit.twips);
     const BuiltControls& built = m_built;
     m_controls = {
         .win1 = built.get<bet::win1>(),
@@ -38,10 +38,21 @@ BetForm::BetForm(QWidget* parent) : QWidget(parent), m_twips(Twips::nativeTwipsP
     m_timer = startPreciseTimer(this, "Timer1", 1);
 }
 
-void BetForm::fitToScreen()
+void BetForm::fitToScreen(Fitting fitting)
 {
-    m_twips = fitWindow(this, this, layout::bet::window, 0, Fitting::Again);
-    m_built.place(m_twips);
+    const bool shown = m_fit.shown;
+    m_fit = fitWindow(this, this, layout::bet::window, 0, fitting);
+    m_fit.shown = shown;
+    m_built.place(m_fit.twips);
+}
+
+void BetForm::showEvent(QShowEvent* event)
+{
+    // Fitted while no window had shown, with a guess of the desktop's frame.
+    if (frameChanged(this, m_fit))
+        fitToScreen(refitting(m_fit));
+    m_fit.shown = true;
+    QWidget::showEvent(event);
 }
 
 } // namespace canterly

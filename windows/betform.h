@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "twips.h"
+#include "windowsize.h"
 
 #include <QWidget>
 
@@ -35,8 +36,8 @@ public:
     explicit BetForm(QWidget* parent = nullptr);
 
     // Fits the window again to the screen it stands on.
-    void fitToScreen();
-    const Twips& twips() const { return m_twips; }
+    void fitToScreen(Fitting fitting = Fitting::Again);
+    const Twips& twips() const { return m_fit.twips; }
 
     const Controls& controls() const { return m_controls; }
     QCheckBox* horseBox(int number) const
@@ -47,8 +48,11 @@ public:
     // The standard Quit key, which ends the game from this window too.
     QAction* exitAction() const { return m_exit; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
-    Twips m_twips;
+    Fit m_fit;
     BuiltControls m_built;
     Controls m_controls{};
     QTimer* m_timer = nullptr;

@@ -33,12 +33,6 @@ void writeIfChanged(Value& shown, const Value& wanted, Write write)
     write(wanted);
 }
 
-// A horse's picture at its place in the race, its left edge in twips.
-void movePicture(const RaceWindow& race, QWidget* picture, float left)
-{
-    picture->move(race.twips().pixels(static_cast<int>(left)), picture->y());
-}
-
 void showText(QLineEdit* box, const std::string& text)
 {
     box->setText(toQString(text));
@@ -100,7 +94,7 @@ void GameWindows::bindControls()
                     (m_game.*binding.edit)(m_shown.*binding.value);
             });
         });
-    m_pictures = {{&GameState::pHorse1, race.pHorse1}, {&GameState::pHorse2, race.pHorse2}};
+    m_pictures = {{&GameState::pHorse1, 1}, {&GameState::pHorse2, 2}};
 }
 
 template <typename Operation> bool GameWindows::handle(Operation operation)
@@ -196,9 +190,9 @@ void GameWindows::showState()
     for (const auto& [value, box, edit] : m_textBoxes)
         writeIfChanged(m_shown.*value, state.*value,
                        [box](const std::string& text) { showText(box, text); });
-    for (const auto& [left, picture] : m_pictures)
+    for (const auto& [left, horse] : m_pictures)
         writeIfChanged(m_shown.*left, state.*left,
-                       [&race, picture](float position) { movePicture(race, picture, position); });
+                       [&race, horse](float position) { race.moveHorse(horse, position); });
     writeIfChanged(m_shown.mnuFilePagain, state.mnuFilePagain,
                    [&race](bool enabled) { race.playAgainAction()->setEnabled(enabled); });
     writeIfChanged(m_shown.win1, state.win1,
@@ -238,8 +232,6 @@ void GameWindows::fitToScreens()
     if (m_ending)
         return;
     m_raceWindow->fitToScreen();
-    for (const auto& [left, picture] : m_pictures)
-        movePicture(*m_raceWindow, picture, m_shown.*left);
     m_betForm->fitToScreen();
     if (m_aboutWindow)
         m_aboutWindow->fitToScreen();

@@ -68,7 +68,7 @@ private:
     struct PictureBinding
     {
         float GameState::*left;
-        QWidget* picture;
+        int horse;
     };
 
     void bindControls();

@@ -24,7 +24,8 @@ const char* const helpMenu = QT_TRANSLATE_NOOP("canterly::RaceWindow", "Help");
 
 } // namespace
 
-RaceWindow::RaceWindow(QWidget* parent) : QMainWindow(parent), m_twips(Twips::nativeTwipsPerPixel)
+RaceWindow::RaceWindow(QWidget* parent)
+    : QMainWindow(parent), m_fit{Twips(Twips::nativeTwipsPerPixel), {}}
 {
     auto* file = menuBar()->addMenu(tr(fileMenu));
     file->setObjectName(QStringLiteral("mnuFile"));
@@ -43,9 +44,9 @@ RaceWindow::RaceWindow(QWidget* parent) : QMainWindow(parent), m_twips(Twips::na
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
     nameWindow(this, layout::race::window);
-    m_twips = fitWindow(this, client, layout::race::window, menuBarHeight(), Fitting::Opening);
+    m_fit = fitWindow(this, client, layout::race::window, menuBarHeight(), Fitting::Opening);
     namespace race = layout::race;
-    m_built = buildControls(client, race::controls, m_twips);
+    m_built = buildControls(client, race::controls, m_fit.twips);
     const BuiltControls& built = m_built;
     m_controls = {
         .Racing = built.get<race::Racing>(),
@@ -82,13 +83,23 @@ int RaceWindow::menuBarHeight() const
     return menuBar()->sizeHint().height();
 }
 
-void RaceWindow::fitToScreen()
+void RaceWindow::fitToScreen(Fitting fitting)
 {
-    m_twips =
-        fitWindow(this, centralWidget(), layout::race::window, menuBarHeight(), Fitting::Again);
-    m_built.place(m_twips);
+    const bool shown = m_fit.shown;
+    m_fit = fitWindow(this, centralWidget(), layout::race::window, menuBarHeight(), fitting);
+    m_fit.shown = shown;
+    m_built.place(m_fit.twips);
+    for (int number : {1, 2})
+        moveHorse(number, m_horseLeft[number - 1]);
     if (isVisible())
         drawHorses();
+}
+
+void RaceWindow::moveHorse(int number, float left)
+{
+    m_horseLeft[number - 1] = left;
+    QLabel* picture = horse(number);
+    picture->move(m_fit.twips.pixels(static_cast<int>(left)), picture->y());
 }
 
 bool RaceWindow::eventFilter(QObject* watched, QEvent* event)
@@ -104,6 +115,10 @@ bool RaceWindow::eventFilter(QObject* watched, QEvent* event)
 
 void RaceWindow::showEvent(QShowEvent* event)
 {
+    // Fitted while no window had shown, with a guess of the desktop's frame.
+    if (frameChanged(this, m_fit))
+        fitToScreen(refitting(m_fit));
+    m_fit.shown = true;
     // Drawn when first needed: the window starts hidden, and the betting window comes first.
     drawHorses();
     // A screen of another device pixel ratio needs the pictures drawn anew to stay sharp.
@@ -118,10 +133,10 @@ void RaceWindow::drawHorses()
     const qreal ratio = devicePixelRatioF();
     if (!m_controls.pHorse1->pixmap().isNull() &&
         m_controls.pHorse1->pixmap().devicePixelRatio() == ratio &&
-        m_horsesDrawnAt == m_twips.twipsPerPixel())
+        m_horsesDrawnAt == m_fit.twips.twipsPerPixel())
         return;
-    const QPixmap picture = horsePicture(m_twips, ratio);
-    m_horsesDrawnAt = m_twips.twipsPerPixel();
+    const QPixmap picture = horsePicture(m_fit.twips, ratio);
+    m_horsesDrawnAt = m_fit.twips.twipsPerPixel();
     m_controls.pHorse1->setPixmap(picture);
     m_controls.pHorse2->setPixmap(picture);
 }

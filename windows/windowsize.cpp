@@ -74,7 +74,9 @@ bool desktopIs(const char* name)
 
 QMargins windowFrame(const QWidget* window)
 {
-    if (window && window->windowHandle() && window->isVisible())
+    // A window not yet mapped has no frame yet, as one on a desktop that draws none.
+    if (window && window->windowHandle() && window->isVisible() &&
+        !window->windowHandle()->frameMargins().isNull())
         return window->windowHandle()->frameMargins();
     for (const QWindow* shown : QGuiApplication::topLevelWindows())
         if (shown->isVisible() && shown->type() == Qt::Window && !shown->frameMargins().isNull())
@@ -139,8 +141,8 @@ QPoint insideArea(const QRect& frame, const QRect& available)
     return corner;
 }
 
-Twips fitWindow(QWidget* window, QWidget* client, const layout::Window& layout, int menuBarHeight,
-                Fitting fitting)
+Fit fitWindow(QWidget* window, QWidget* client, const layout::Window& layout, int menuBarHeight,
+              Fitting fitting)
 {
     const WindowExtras extras{windowFrame(window), menuBarHeight};
     QPoint wanted;
@@ -183,7 +185,12 @@ Twips fitWindow(QWidget* window, QWidget* client, const layout::Window& layout, 
 
     const QRect frame(wanted, window->size().grownBy(extras.frame));
     window->move(area.isEmpty() ? wanted : insideArea(frame, area));
-    return twips;
+    return {twips, extras.frame};
+}
+
+bool frameChanged(const QWidget* window, const Fit& fit)
+{
+    return windowFrame(window) != fit.frame;
 }
 
 ScreenWatch::ScreenWatch(QObject* parent) : QObject(parent), m_settle(new QTimer(this))

@@ -65,13 +65,29 @@ Twips twipsForWindow(const layout::Window& window, const QRect& area, const Wind
 // lie inside the available area; a frame larger than the area keeps its top-left corner inside.
 QPoint insideArea(const QRect& frame, const QRect& available);
 
+// What a window was fitted with: the scale at which its controls are to be placed, and the
+// desktop's frame as it was reckoned then (a guess until a window of the program has shown).
+struct Fit
+{
+    Twips twips;
+    QMargins frame;
+    bool shown = false; // the window has shown since it opened
+};
+
 // Sizes and places a top-level window whose client area (the window itself, or its central
-// widget) holds the layout's controls, by the rules above, and returns the scale at which its
-// controls are to be placed. A window that opens stands on the screen at its layout's place;
-// one fitted again, on the screen where it stands now.
+// widget) holds the layout's controls, by the rules above. A window that opens stands on the
+// screen at its layout's place; one fitted again, on the screen where it stands now.
 enum class Fitting { Opening, Again };
-Twips fitWindow(QWidget* window, QWidget* client, const layout::Window& layout, int menuBarHeight,
-                Fitting fitting);
+Fit fitWindow(QWidget* window, QWidget* client, const layout::Window& layout, int menuBarHeight,
+              Fitting fitting);
+
+// Before a window shows: whether it was fitted with another frame than the desktop's now known,
+// and so needs fitting again; one that never showed, as though it were opening.
+bool frameChanged(const QWidget* window, const Fit& fit);
+inline Fitting refitting(const Fit& fit)
+{
+    return fit.shown ? Fitting::Again : Fitting::Opening;
+}
 
 // Emits changed() once, from the event loop, after screens were added or removed or a screen's
 // available area changed, however many of those came together.

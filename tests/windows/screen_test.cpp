@@ -97,11 +97,11 @@ private Q_SLOTS:
 
     void init()
     {
-        desktopFrame = windowFrame(); // as the windows were fitted
         windows = openWindows(random);
         race().show();
         for (const Window& window : allWindows())
             QVERIFY(QTest::qWaitForWindowExposed(window.window));
+        desktopFrame = windowFrame(); // as the windows were fitted on showing
     }
 
     void cleanup() { windows.reset(); }
@@ -300,7 +300,8 @@ private Q_SLOTS:
                     "the fonts are made no smaller than the screen needs");
             else
                 QVERIFY2(font.pointSizeF() < smallest + QApplication::font().pointSizeF() / 32,
-                         "a screen too small for the window gets the smallest readable text");
+                         qPrintable(name + QStringLiteral(": a screen too small for the window "
+                                                          "gets the smallest readable text")));
         }
     }
 };
