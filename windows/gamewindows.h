@@ -1,5 +1,18 @@
 #pragma once
 
+// How an event flows. A control's signal (a box ticked, the stake edited, a menu item, a click
+// on the score, a timer's tick) reaches GameWindows, which runs the one rules operation for it
+// through handle(), with what the player did as its arguments; the rules change GameState and
+// nothing else. handle() then calls showState(), which writes into the controls, the "Play
+// again" item and the two main windows' visibility only what differs from m_shown, the state
+// they show; what the binding writes itself is not taken for the player's input on its way back.
+// If the state changed, the sleeping timers wake (SleepingTimers); a tick that changed nothing
+// puts its timer to sleep. A rule that tells the player something calls the message hook
+// (showMessage), which shows the controls first and then runs a modal message box: its event
+// loop delivers further ticks, which run their own operations through handle() before the outer
+// operation resumes (see the contracts on Game in game.h). The windows' sizes and places follow
+// the screens, not the state (windowsize.h).
+
 #include "game.h"
 #include "sleepingtimers.h"
 

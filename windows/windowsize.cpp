@@ -121,10 +121,11 @@ Twips twipsForWindow(const layout::Window& window, const QRect& area, const Wind
     // A font sized in pixels rather than points keeps its size.
     const double pointSize = QGuiApplication::font().pointSizeF();
     const double smallestScale = pointSize > smallestPointSize ? smallestPointSize / pointSize : 1;
+    // In steps, and last at the smallest readable size itself.
     Twips twips = usual;
-    for (double fontScale = 1 - fontScaleStep; fontScale >= smallestScale - 1e-9;
+    for (double fontScale = 1 - fontScaleStep; fontScale > smallestScale - fontScaleStep;
          fontScale -= fontScaleStep) {
-        twips = fittingNow(fontScale, std::numeric_limits<double>::max());
+        twips = fittingNow(std::max(fontScale, smallestScale), std::numeric_limits<double>::max());
         if (windowFits(twips, window, area, extras))
             return twips;
     }

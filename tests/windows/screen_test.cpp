@@ -299,7 +299,7 @@ private Q_SLOTS:
                                     top.layout, available(), top.extras),
                     "the fonts are made no smaller than the screen needs");
             else
-                QVERIFY2(font.pointSizeF() < smallest + QApplication::font().pointSizeF() / 32,
+                QVERIFY2(qAbs(font.pointSizeF() - smallest) < 1e-6,
                          qPrintable(name + QStringLiteral(": a screen too small for the window "
                                                           "gets the smallest readable text")));
         }
