@@ -62,14 +62,6 @@ Twips usualTwips()
     return fittingNow(1, Twips::nativeTwipsPerPixel);
 }
 
-bool desktopIs(const char* name)
-{
-    const QList<QByteArray> desktops = qgetenv("XDG_CURRENT_DESKTOP").split(':');
-    return std::any_of(desktops.begin(), desktops.end(), [name](const QByteArray& desktop) {
-        return desktop.compare(name, Qt::CaseInsensitive) == 0;
-    });
-}
-
 } // namespace
 
 QMargins windowFrame(const QWidget* window)
@@ -86,12 +78,22 @@ QMargins windowFrame(const QWidget* window)
 
 QRect usableArea(const QScreen* screen)
 {
-    QRect area = screen->availableGeometry();
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
-        area != screen->geometry())
+    return usableArea(screen->availableGeometry(), screen->geometry(),
+                      QGuiApplication::platformName().startsWith(QLatin1String("wayland")),
+                      qgetenv("XDG_CURRENT_DESKTOP"));
+}
+
+QRect usableArea(const QRect& available, const QRect& whole, bool waylandClient,
+                 const QByteArray& currentDesktops)
+{
+    QRect area = available;
+    if (!waylandClient || available != whole)
         return area;
+    const QList<QByteArray> desktops = currentDesktops.split(':');
     for (const UnreportedPanel& panel : unreportedPanels)
-        if (desktopIs(panel.desktop))
+        if (std::any_of(desktops.begin(), desktops.end(), [&panel](const QByteArray& desktop) {
+                return desktop.compare(panel.desktop, Qt::CaseInsensitive) == 0;
+            }))
             area.setTop(area.top() + panel.top);
     return area;
 }
