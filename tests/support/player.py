@@ -17,7 +17,8 @@ The one entry point most scripts need:
 run_game(program, play, wayland=False, keyboard=True, env=None, screen=..., logs=None)
     Starts a Session (Xvfb, or weston when wayland), the program in it with accessibility on
     and `env` added, and calls play(game). A Failure (check, poll) fails the test with the
-    programs' logs; a missing tool skips it (77). Everything started ends on every way out.
+    programs' logs (and, with logs=DIR, DIR/failure.png and failure-atspi.txt); a missing tool
+    skips it (77). Everything started ends on every way out.
 
 Session(x11=False, wayland=False, atspi=False, screen="1280x1024x24", logs=None)
     A context manager: a private XDG_RUNTIME_DIR and session bus, and as asked an X server,
@@ -30,12 +31,14 @@ afresh on every call:
     game.window(caption, role=None)      the top-level window showing now, or None
     game.wait_window(caption, role=None, timeout=GAME_TIMEOUT)
     game.find(root, role, name=None)     the one such object under root (else a Failure)
-    game.has(acc, state), game.states(acc), game.role(acc), game.text(acc), game.extents(acc)
+    game.has(acc, state), game.states(acc), game.role(acc), game.text(acc)
+    game.extents(acc) in Qt's logical pixels, game.device_extents(acc) in the X server's
     game.label_right_of(window, acc), game.label_below(window, acc)   labels by where they stand
     game.walk(root), game.describe(root)
 
 Input, the way a player or assistive technology gives it (X11 ones through XTEST):
     press(keys)                  xdotool key names, e.g. press("alt+i")
+    screenshot(path, window_id=None, crop=None)   import's picture, once it is not blank
     click(game, acc)             the pointer on the object's middle (a check box: its square)
     act(game, acc, *actions)     the first AT-SPI action offered, e.g. act(g, box, "Toggle")
     type_stake(game, form, text, how)   replaces the stake box's text
@@ -351,11 +354,13 @@ class Session:
 class Game:
     """The program running in a session, and its accessibility tree read afresh on every call."""
 
-    def __init__(self, session, process):
+    def __init__(self, session, process, scale=1.0):
         import pyatspi
         from gi.repository import Atspi
 
         self.session, self.process, self.pyatspi = session, process, pyatspi
+        # Qt gives AT-SPI its logical pixels; the pointer and the pictures are in the device's.
+        self.scale = scale
         # A call that the program does not answer fails after 2 s rather than D-Bus's 25 s, so
         # that a hung program fails the waits in time.
         Atspi.set_timeout(2000, 15000)
@@ -392,6 +397,11 @@ class Game:
     def extents(self, acc):
         box = acc.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
         return box.x, box.y, box.width, box.height
+
+    def device_extents(self, acc):
+        """The object's place in device pixels, the X server's, as the pointer and the
+        screenshots see it."""
+        return tuple(round(v * self.scale) for v in self.extents(acc))
 
     def walk(self, acc):
         yield acc
@@ -490,6 +500,23 @@ def mapped_window(title, timeout=GAME_TIMEOUT):
     return ids[0]
 
 
+def screenshot(path, window=None, crop=None):
+    """Saves the X window with this id (or the part crop, WxH+X+Y, of the screen) as a picture;
+    waits until it shows more than a blank window would (8 colours)."""
+
+    def taken():
+        argv = ["import", "-window", window or "root"]
+        argv += ["-crop", crop, "+repage"] if crop else []
+        if run(*argv, path).returncode != 0:
+            return False
+        colours = run("convert", path, "-format", "%k", "info:").stdout.strip()
+        return colours.isdigit() and int(colours) >= 8
+
+    poll(f"a picture of {window or 'the screen'} that is not blank", taken, timeout=10,
+         interval=0.2)
+    log(f"  saved {path}")
+
+
 def press(keys, delay=60):
     """Presses and releases the keys (xdotool names) as a keyboard would, through XTEST."""
     log(f"  key {keys}")
@@ -499,7 +526,7 @@ def press(keys, delay=60):
 def click(game, acc):
     """The pointer's left button on the object where a player aims: a check box's square at
     its left end, anything else in its middle."""
-    x, y, w, h = game.extents(acc)
+    x, y, w, h = game.device_extents(acc)
     check(w > 0 and h > 0, f"{game.role(acc)} {acc.name!r} has no place on the screen")
     at_x = x + min(7, w // 2) if game.role(acc) == "check box" else x + w // 2
     log(f"  click {game.role(acc)} {acc.name!r} at {at_x},{y + h // 2}")
@@ -796,6 +823,20 @@ def expect_exit(game, timeout=5):
 # --- running a test ----------------------------------------------------------------------------
 
 
+def diagnose(session, process, folder):
+    """Saves what the screen and the accessibility tree show, for the failure report."""
+    try:
+        if "DISPLAY" in session.variables:
+            run("import", "-window", "root", os.path.join(folder, "failure.png"))
+        if process.poll() is None:
+            game = Game(session, process)
+            with open(os.path.join(folder, "failure-atspi.txt"), "w") as out:
+                out.write("\n".join(game.describe(w) for w in game.windows() if w is not None))
+        log(f"the screen and the accessibility tree went to {folder}/failure.*")
+    except Exception as error:  # a report of what broke must not hide it
+        log(f"(no failure report: {error})")
+
+
 def run_game(program, play, wayland=False, keyboard=True, env=None, screen=DEFAULT_SCREEN,
              logs=None):
     """Runs play(game) on the program in a private session with the accessibility bus, on Xvfb
@@ -818,12 +859,15 @@ def run_game(program, play, wayland=False, keyboard=True, env=None, screen=DEFAU
             game_env = dict(session.env, QT_QPA_PLATFORM="wayland" if wayland else "xcb",
                             QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **(env or {}))
             process = session.launch("canterly", [program], env=game_env)
+            scale = float(game_env.get("QT_SCALE_FACTOR") or 1)
             try:
-                play(Game(session, process))
+                play(Game(session, process, scale))
                 log("passed")
                 return 0
             except Failure as failure:
                 log(f"FAILED: {failure}")
+                if logs:
+                    diagnose(session, process, logs)
                 log(session.log_tails())
                 return 1
             finally:
