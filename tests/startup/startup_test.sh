@@ -7,8 +7,8 @@
 #   an 8-bit X screen is refused with one line and status 1; a good display starts the game.
 #
 # Usage: startup_test.sh CANTERLY NAME VERSION   (NAME and VERSION as project() has them)
-# Run inside tests/support/headless_session.py --x11 (CTest does), which gives the 24-bit screen.
-# Exit status: 0 passed, 1 failed. The X servers started here are ended here on every way out.
+# Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb). The two X servers it starts, one with a
+# 24-bit and one with an 8-bit screen, are ended here on every way out.
 
 set -uo pipefail
 exec </dev/null
@@ -20,20 +20,33 @@ if [ $# -ne 3 ]; then
 fi
 game=$1 name=$2 version=$3
 [ -x "$game" ] || { echo "FAILED: '$game' is not an executable file"; exit 1; }
-[ -n "${DISPLAY:-}" ] || { echo "FAILED: run under tests/support/headless_session.py --x11"; exit 1; }
-
-# The session this runs in has a 24-bit screen; a second one has an 8-bit screen. Both end
-# with this script, on every way out.
-deep=$DISPLAY
-session=$(dirname "${BASH_SOURCE[0]}")/../support/headless_session.py
-shallow_vars=$(/usr/bin/python3 "$session" start --owner $$ --x11 --screen 1280x1024x8) ||
-    { echo "FAILED: an X server with an 8-bit screen did not start"; exit 1; }
-shallow=$(eval "$shallow_vars"; echo "$DISPLAY")
+command -v Xvfb >/dev/null || { echo "skipped: needs Xvfb (Debian package xvfb)"; exit 77; }
 
 tmp=$(mktemp -d /tmp/canterly-startup.XXXXXX)
 mkdir -m 700 "$tmp/runtime"
-trap 'rm -rf "$tmp"' EXIT
+servers=()
+trap 'kill "${servers[@]}" 2>/dev/null; wait; rm -rf "$tmp"' EXIT
 trap 'exit 1' INT TERM HUP
+
+# xserver DEPTH VARIABLE: starts an X server with a screen of that depth and sets the variable
+# to its display (not in a subshell, whose end would end the server). Xvfb
+# takes a free display number itself (-displayfd) and ends with this script, on every way out
+# (--pdeathsig: even when CTest's timeout kills the script outright).
+xserver() {
+    local file=$tmp/display-$1 tries=150
+    setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 "1280x1024x$1" -nolisten tcp \
+        3>"$file" >"$tmp/xvfb-$1.log" 2>&1 &
+    servers+=($!)
+    until grep -q '^[0-9]' "$file" 2>/dev/null; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || { cat "$tmp/xvfb-$1.log"; return 1; }
+        sleep 0.1
+    done
+    printf -v "$2" ':%s' "$(head -1 "$file")"
+}
+xserver 24 deep || { echo "FAILED: an X server with a 24-bit screen did not start"; exit 1; }
+xserver 8 shallow || { echo "FAILED: an X server with an 8-bit screen did not start"; exit 1; }
+
 # A display number no server answers on.
 dead=200
 while [ -e "/tmp/.X11-unix/X$dead" ] || [ -e "/tmp/.X$dead-lock" ]; do dead=$((dead + 1)); done

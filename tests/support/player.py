@@ -39,7 +39,7 @@ afresh on every call:
 Input, the way a player or assistive technology gives it (X11 ones through XTEST):
     press(keys)                  xdotool key names, e.g. press("alt+i")
     screenshot(path, window_id=None, crop=None)   import's picture, once it is not blank
-    click(game, acc)             the pointer on the object's middle (a check box: its square)
+    click(game, acc)             the pointer on aim(game, acc): the middle (a check box: its square)
     act(game, acc, *actions)     the first AT-SPI action offered, e.g. act(g, box, "Toggle")
     type_stake(game, form, text, how)   replaces the stake box's text
     choose(game, window, menu, item, how="keyboard"|"pointer"|"action")
@@ -60,8 +60,9 @@ The steps of a race, each waiting for what the program shows and checking it:
 Waits: poll(what, probe, timeout) calls probe until it returns something true; check(cond, msg)
 fails. log(msg) prints a progress line.
 
-As a command, for shell scripts: player.py race [--pointer] PROGRAM  plays one race by the
-pointer (or keyboard) in a session of its own and leaves by File > Exit, expecting status 0.
+As a command, for shell scripts: player.py race [--pointer] [--wm-class CLASS] PROGRAM plays
+one race by the pointer (or keyboard) in a session of its own and leaves by File > Exit,
+expecting status 0.
 
 Nothing here imports pyatspi before the session is up: pyatspi finds its bus when first imported.
 """
@@ -523,14 +524,19 @@ def press(keys, delay=60):
     xdotool("key", "--delay", str(delay), *keys.split())
 
 
-def click(game, acc):
-    """The pointer's left button on the object where a player aims: a check box's square at
-    its left end, anything else in its middle."""
+def aim(game, acc):
+    """Where on the screen a player clicks the object, in device pixels: a check box's square
+    at its left end, anything else in its middle."""
     x, y, w, h = game.device_extents(acc)
     check(w > 0 and h > 0, f"{game.role(acc)} {acc.name!r} has no place on the screen")
-    at_x = x + min(7, w // 2) if game.role(acc) == "check box" else x + w // 2
-    log(f"  click {game.role(acc)} {acc.name!r} at {at_x},{y + h // 2}")
-    xdotool("mousemove", "--sync", str(at_x), str(y + h // 2), "click", "1")
+    return (x + min(7, w // 2) if game.role(acc) == "check box" else x + w // 2), y + h // 2
+
+
+def click(game, acc):
+    """The pointer's left button on the object, where aim() says."""
+    x, y = aim(game, acc)
+    log(f"  click {game.role(acc)} {acc.name!r} at {x},{y}")
+    xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
 
 
 def act(game, acc, *names):
@@ -885,20 +891,32 @@ def run_game(program, play, wayland=False, keyboard=True, env=None, screen=DEFAU
 
 
 def main(argv):
-    """player.py race [--pointer] PROGRAM: one race of 10 on horse 1 and File > Exit."""
-    args = argv[1:]
-    if not args or args[0] != "race" or len(args) not in (2, 3) or (
-            len(args) == 3 and args[1] != "--pointer"):
-        print(main.__doc__, file=sys.stderr)
+    import argparse
+
+    parser = argparse.ArgumentParser(
+        prog="player.py race", description="One race of 10 on horse 1 in a private session, "
+        "then File > Exit; exit status 0 passed, 1 failed, 77 skipped.")
+    parser.add_argument("--pointer", action="store_true",
+                        help="click the horse box, OK, File and Exit (default: the keyboard)")
+    parser.add_argument("--wm-class", help="the X class both parts of the betting window's "
+                        "WM_CLASS must be, as a desktop entry's StartupWMClass names it")
+    parser.add_argument("program")
+    if argv[1:2] != ["race"]:
+        parser.print_usage(sys.stderr)
         return 64
-    how = "pointer" if len(args) == 3 else "keyboard"
+    args = parser.parse_args(argv[2:])
+    how = "pointer" if args.pointer else "keyboard"
 
     def play(game):
+        if args.wm_class:
+            found = run("xprop", "-id", mapped_window(BETTING_FORM), "WM_CLASS").stdout
+            check(found.strip().endswith(f'= "{args.wm_class}", "{args.wm_class}"'),
+                  f"the betting window's {found.strip()!r}; expected {args.wm_class!r} twice")
         race = play_race(game, how=how)
         choose(game, race.window, "File", "Exit", how)
         expect_exit(game)
 
-    return run_game(os.path.abspath(args[-1]), play)
+    return run_game(os.path.abspath(args.program), play)
 
 
 if __name__ == "__main__":
