@@ -123,18 +123,12 @@ void GameWindows::connectRaceWindow()
 {
     RaceWindow* window = m_raceWindow.get();
     connect(window->timer(), &QTimer::timeout, this, &GameWindows::raceTimerTick);
-    // Input for a hidden window is dropped on its way in; these guards also cover what reaches
-    // a control by other paths, such as an assistive technology's actions.
-    connect(window, &RaceWindow::scoreClicked, this, [this] {
-        if (!m_game.state().CanterlyShown)
-            return;
-        handle([this] { m_game.scoreBoxPenalty(); });
-    });
-    connect(window->playAgainAction(), &QAction::triggered, this, [this] {
-        if (!m_game.state().CanterlyShown)
-            return;
-        handle([this] { m_game.playAgain(); });
-    });
+    // The rules decide whether the input is taken, in whatever phase and by whatever path
+    // (a key, a click, an assistive technology's action) it arrives.
+    connect(window, &RaceWindow::scoreClicked, this,
+            [this] { handle([this] { m_game.scoreBoxPenalty(); }); });
+    connect(window->playAgainAction(), &QAction::triggered, this,
+            [this] { handle([this] { m_game.playAgain(); }); });
     connect(window->aboutAction(), &QAction::triggered, this, &GameWindows::showAbout);
     connect(window->exitAction(), &QAction::triggered, this, &GameWindows::end);
     window->installEventFilter(this);

@@ -128,8 +128,9 @@ private Q_SLOTS:
         QVERIFY(!bet().isVisible());
         QCOMPARE(race().controls().Racing->text(), QStringLiteral("Racing"));
 
-        QTRY_VERIFY(!race().playAgainAction()->isEnabled());
-        QCOMPARE(race().controls().Odds->text(), QStringLiteral("10:3"));
+        QVERIFY(!race().playAgainAction()->isEnabled());
+        QTRY_COMPARE(race().controls().Odds->text(), QStringLiteral("10:3")); // the first tick
+        QVERIFY(!race().playAgainAction()->isEnabled());
         QCOMPARE(race().controls().Label4->text(), QStringLiteral("Horse 1"));
         QTRY_VERIFY(race().horse(1)->x() > race().horse(2)->x());
 
@@ -150,6 +151,30 @@ private Q_SLOTS:
         QCOMPARE(race().controls().Text1->text(), QStringLiteral("10"));
         QTest::qWait(300);
         QCOMPARE(boxes->seen().size(), 1);
+    }
+
+    // Between the accepted bet and the race's first tick, "Play again" would do nothing: the
+    // menu item and Ctrl+N are greyed out from the bet on.
+    void playAgainIsGreyedFromTheMomentTheBetIsAccepted()
+    {
+        stopTimers();
+        windows->betTimerTick();
+        QVERIFY(race().playAgainAction()->isEnabled());
+        clickHorse(1);
+        QVERIFY(race().isVisible());
+        QVERIFY2(!race().playAgainAction()->isEnabled(), "offered before the race's first tick");
+        race().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        QTest::keyClick(&race(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(race().isVisible());
+        QCOMPARE(state().Racing, "Racing");
+        random->addSpeeds(10, 10, 1, 3);
+        windows->raceTimerTick();
+        QVERIFY(!race().playAgainAction()->isEnabled());
+        runTheRace();
+        QVERIFY2(!race().playAgainAction()->isEnabled(), "the tick after the settlement offers it");
+        windows->raceTimerTick();
+        QVERIFY(race().playAgainAction()->isEnabled());
     }
 
     void playAgainResetsTheRaceAndDrawsFreshOdds()
