@@ -74,7 +74,7 @@ QString firstQuoted(const QString& text)
 // when no DISPLAY is set) did not stand a chance.
 QString whyNoPlatform(const QString& fatal)
 {
-    QString xcbDisplay;
+    std::optional<QString> xcbDisplay; // the X display that xcb could not open, if it tried
     for (const HeldMessage& message : heldMessages) {
         const QString& text = message.text;
         if (text.startsWith(QLatin1String("could not connect to display"))) {
@@ -92,9 +92,9 @@ QString whyNoPlatform(const QString& fatal)
         }
         if (!text.startsWith(QLatin1String("Could not load the Qt platform plugin")))
             continue;
-        if (plugin == QLatin1String("xcb") && !xcbDisplay.isEmpty())
-            return QStringLiteral("cannot open the X display %1").arg(quoted(xcbDisplay));
-        if (plugin == QLatin1String("xcb"))
+        if (plugin == QLatin1String("xcb") && xcbDisplay && !xcbDisplay->isEmpty())
+            return QStringLiteral("cannot open the X display %1").arg(quoted(*xcbDisplay));
+        if (plugin == QLatin1String("xcb") && xcbDisplay)
             break; // no display named at all
         if (plugin.startsWith(QLatin1String("wayland"))) {
             const QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
