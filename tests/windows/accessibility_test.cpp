@@ -1,0 +1,174 @@
+#include "accessibility.h"
+#include "betform.h"
+#include "gamewindows.h"
+#include "messageboxes.h"
+#include "racewindow.h"
+#include "scriptedrandom.h"
+#include "typing.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace canterly;
+using canterly::testing::MessageBoxes;
+using canterly::testing::ScriptedRandom;
+using canterly::testing::typeOver;
+
+// What assistive technologies read from the game's windows: the text boxes' texts and their
+// attributes, and the descriptions that tell the odds, the score and the race.
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScriptedRandom> random;
+    std::unique_ptr<MessageBoxes> boxes;
+    std::unique_ptr<GameWindows> windows;
+
+    RaceWindow& race() { return windows->raceWindow(); }
+    BetForm& bet() { return windows->betForm(); }
+    const GameState& state() { return windows->game().state(); }
+
+    static QString description(QWidget* widget)
+    {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
+    }
+    // What a screen reader hears while the race window's controls have the focus.
+    QString raceReport()
+    {
+        const RaceWindow::Controls& controls = race().controls();
+        const QString report = description(controls.Money);
+        if (description(controls.pHorse1) != report || description(controls.pHorse2) != report)
+            return QStringLiteral("the race window's controls tell different reports");
+        return report;
+    }
+
+    void placeBetOnHorse1()
+    {
+        QCheckBox* box = bet().horseBox(1);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QAccessible::setActive(false);
+        random = std::make_unique<ScriptedRandom>();
+        random->addOdds(8, 3);
+        boxes = std::make_unique<MessageBoxes>();
+        windows = std::make_unique<GameWindows>(*random);
+        race().timer()->stop();
+        bet().timer()->stop();
+    }
+
+    void cleanup()
+    {
+        windows.reset();
+        boxes.reset();
+        random.reset();
+        QAccessible::setActive(false);
+    }
+
+    // Orca speaks a box's text up to the end of the attribute run at the caret: a run that ends
+    // before the text does cuts the number it says ("1" for 10).
+    void theTextBoxesAttributesCoverTheirWholeText_data()
+    {
+        QTest::addColumn<bool>("stakeBox");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("stake 10") << true << QStringLiteral("10");
+        QTest::newRow("stake 500") << true << QStringLiteral("500");
+        QTest::newRow("stake typed as text") << true << QStringLiteral("12abc");
+        QTest::newRow("empty stake") << true << QString();
+        QTest::newRow("score 80") << false << QStringLiteral("80");
+        QTest::newRow("score 116.67") << false << QStringLiteral("116.67");
+        QTest::newRow("score -999.99") << false << QStringLiteral("-999.99");
+    }
+
+    void theTextBoxesAttributesCoverTheirWholeText()
+    {
+        QFETCH(bool, stakeBox);
+        QFETCH(QString, text);
+        GameState values;
+        (stakeBox ? values.bet : values.Money) = text.toStdString();
+        windows = std::make_unique<GameWindows>(*random, values);
+        QLineEdit* box = stakeBox ? bet().controls().bet : race().controls().Money;
+        QCOMPARE(box->text(), text);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(accessible);
+        QAccessibleTextInterface* textInterface = accessible->textInterface();
+        QVERIFY(textInterface);
+        const int length = static_cast<int>(text.size());
+        QCOMPARE(textInterface->characterCount(), length);
+        QCOMPARE(textInterface->text(0, length), text);
+        QCOMPARE(accessible->text(QAccessible::Value), text);
+        for (int offset = 0; offset <= length; ++offset) {
+            int start = -1;
+            int end = -1;
+            textInterface->attributes(offset, &start, &end);
+            QVERIFY2(start == 0 && end == length,
+                     qPrintable(QStringLiteral("the run at offset %1 of '%2' is %3 to %4")
+                                    .arg(offset)
+                                    .arg(text)
+                                    .arg(start)
+                                    .arg(end)));
+        }
+    }
+
+    void theTextBoxesKeepTheirRoleStatesAndNames()
+    {
+        QAccessibleInterface* stake = QAccessible::queryAccessibleInterface(bet().controls().bet);
+        QAccessibleInterface* score =
+            QAccessible::queryAccessibleInterface(race().controls().Money);
+        for (QAccessibleInterface* box : {stake, score}) {
+            QCOMPARE(box->role(), QAccessible::EditableText);
+            QVERIFY(box->state().editable);
+            QVERIFY(box->state().focusable);
+            QVERIFY(box->editableTextInterface());
+        }
+        QCOMPARE(stake->text(QAccessible::Name), QStringLiteral("Place your Bet:"));
+        QCOMPARE(score->text(QAccessible::Name), QStringLiteral("Your score"));
+        QVERIFY(!stake->state().readOnly);
+        QVERIFY(score->state().readOnly);
+        // The caret and the selection are the box's own.
+        QAccessibleTextInterface* text = stake->textInterface();
+        QVERIFY(text);
+        bet().controls().bet->setSelection(0, 1);
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(text->selectionCount(), 1);
+        QCOMPARE(std::pair(start, end), std::pair(0, 1));
+        text->setCursorPosition(2);
+        QCOMPARE(bet().controls().bet->cursorPosition(), 2);
+        QCOMPARE(text->selectionCount(), 0);
+    }
+
+    // The speed boxes are hidden; what they hold tells the winner before the race shows it.
+    void theHiddenSpeedBoxesExposeNoText()
+    {
+        bet().timer()->stop();
+        windows->betTimerTick();
+        random->addSpeeds(5, 8, 2, 3);
+        placeBetOnHorse1();
+        windows->raceTimerTick();
+        QCOMPARE(state().Text1, "5");
+        for (QLineEdit* speed : {race().controls().Text1, race().controls().Text2}) {
+            QVERIFY(speed->isHidden());
+            QAccessibleInterface* box = QAccessible::queryAccessibleInterface(speed);
+            QVERIFY(box);
+            QVERIFY(box->state().invisible);
+            QCOMPARE(box->text(QAccessible::Value), QString());
+            QCOMPARE(box->text(QAccessible::Name), QString());
+            QVERIFY(!box->textInterface());
+            QVERIFY(!box->editableTextInterface());
+        }
+    }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"
