@@ -2,11 +2,17 @@
 
 #include "aboutwindow.h"
 #include "betform.h"
+#include "game.h"
+#include "numbertext.h"
 #include "racewindow.h"
 
 #include <QAccessibleWidget>
+#include <QCheckBox>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
+#include <cmath>
 
 namespace canterly {
 namespace {
@@ -179,6 +185,35 @@ QAccessibleInterface* gameInterfaces(const QString&, QObject* object)
     return gameTextBox(object);
 }
 
+// Odds "8" and "3" with the first chosen: "8 to 3".
+QString oddsPhrase(const std::string& chosen, const std::string& other)
+{
+    return QStringLiteral("%1 to %2")
+        .arg(QString::fromStdString(chosen), QString::fromStdString(other));
+}
+
+int leadingHorse(const GameState& state)
+{
+    if (state.pHorse1 == state.pHorse2)
+        return 0;
+    return state.pHorse1 > state.pHorse2 ? 1 : 2;
+}
+
+// How many quarters of the track, 0 to 4, the leader has run.
+int quartersRun(const GameState& state)
+{
+    const float lead = std::max(state.pHorse1, state.pHorse2);
+    const double run = static_cast<double>(lead - startPosition) /
+                       static_cast<double>(finishThreshold - startPosition);
+    return std::clamp(static_cast<int>(std::floor(run * 4)), 0, 4);
+}
+
+void describe(QWidget* control, const QString& description)
+{
+    if (control->accessibleDescription() != description)
+        control->setAccessibleDescription(description);
+}
+
 } // namespace
 
 void describeWindowsToAssistiveTechnologies()
@@ -188,6 +223,111 @@ void describeWindowsToAssistiveTechnologies()
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+SpokenState::SpokenState(const BetForm::Controls& bet, const RaceWindow::Controls& race,
+                         CurrentState currentState)
+    : m_bet(bet), m_race(race), m_currentState(std::move(currentState)),
+      m_active(QAccessible::isActive())
+{
+    QAccessible::installActivationObserver(this);
+}
+
+SpokenState::~SpokenState()
+{
+    QAccessible::removeActivationObserver(this);
+}
+
+void SpokenState::accessibilityActiveChanged(bool active)
+{
+    m_active = active;
+    if (active)
+        show(m_currentState());
+}
+
+QString SpokenState::oddsDescription(const std::string& odds)
+{
+    return odds.empty() ? QString() : QStringLiteral("Odds %1").arg(QString::fromStdString(odds));
+}
+
+QString SpokenState::scoreDescription(const std::string& score)
+{
+    return QStringLiteral("Your score: %1").arg(QString::fromStdString(score));
+}
+
+QString SpokenState::raceStartReport(const GameState& state)
+{
+    const bool onHorse1 = state.win1;
+    const std::string& chosen = onHorse1 ? state.horse1odd : state.horse2odd;
+    const std::string& other = onHorse1 ? state.horse2odd : state.horse1odd;
+    return QStringLiteral("Racing. Your bet: Horse %1, odds %2.")
+        .arg(onHorse1 ? 1 : 2)
+        .arg(oddsPhrase(chosen, other));
+}
+
+QString SpokenState::leaderReport(int horse, int quarter)
+{
+    static const char* const distances[] = {"", "a quarter of the way", "half way",
+                                            "three quarters of the way", "at the finish"};
+    return QStringLiteral("Horse %1 ahead, %2.")
+        .arg(horse)
+        .arg(QLatin1String(distances[std::clamp(quarter, 0, 4)]));
+}
+
+void SpokenState::show(const GameState& state)
+{
+    if (!m_active)
+        return;
+    const bool first = !m_described;
+    m_described = true;
+    if (first || state.horse1odd != m_seen.horse1odd)
+        describe(m_bet.win1, oddsDescription(state.horse1odd));
+    if (first || state.horse2odd != m_seen.horse2odd)
+        describe(m_bet.win2, oddsDescription(state.horse2odd));
+    if (first || state.Money != m_seen.Money)
+        describe(m_bet.bet, scoreDescription(state.Money));
+    const QString report = m_report;
+    updateReport(state);
+    if (first || m_report != report)
+        for (QWidget* control :
+             {static_cast<QWidget*>(m_race.Money), static_cast<QWidget*>(m_race.pHorse1),
+              static_cast<QWidget*>(m_race.pHorse2)})
+            describe(control, m_report);
+    m_seen = state;
+}
+
+void SpokenState::updateReport(const GameState& state)
+{
+    const bool racing = state.Racing == "Racing";
+    if (racing && m_seen.Racing != "Racing") {
+        m_report = raceStartReport(state);
+        m_reportedQuarter = 0;
+        m_movesSinceReport = 0;
+        return;
+    }
+    if (state.Money != m_seen.Money) {
+        m_report = scoreDescription(state.Money);
+        return;
+    }
+    if (!racing || (state.pHorse1 == m_seen.pHorse1 && state.pHorse2 == m_seen.pHorse2))
+        return;
+    ++m_movesSinceReport;
+    const int quarter = quartersRun(state);
+    if (quarter <= m_reportedQuarter || quarter >= 4)
+        return;
+    // Orca breaks off what it is saying for a new description: the start's report has three
+    // seconds before the first quarter is reported, unless the race ends sooner.
+    const int leader = leadingHorse(state);
+    const double speed = readLenient(leader == 1 ? state.Text1 : state.Text2);
+    const auto left =
+        static_cast<double>(finishThreshold - (leader == 1 ? state.pHorse1 : state.pHorse2));
+    const bool nearlyOver = speed > 0 && left <= ticksNearTheEnd * stepPerSpeedUnit * speed;
+    if (m_movesSinceReport >= ticksBetweenReports ||
+        (nearlyOver && m_movesSinceReport >= ticksBetweenReportsNearTheEnd)) {
+        m_report = leaderReport(leader, quarter);
+        m_reportedQuarter = quarter;
+        m_movesSinceReport = 0;
+    }
 }
 
 } // namespace canterly

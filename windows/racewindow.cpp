@@ -77,6 +77,9 @@ RaceWindow::RaceWindow(Twips twips, QWidget* parent) : QMainWindow(parent), m_tw
 
     setTabOrder(m_controls.Money, m_controls.pHorse1);
     setTabOrder(m_controls.pHorse1, m_controls.pHorse2);
+    // The first in the focus order has the focus when the window first opens: the score, which
+    // a screen reader says first, rather than a picture.
+    m_controls.Money->setFocus();
     m_controls.Money->installEventFilter(this);
 
     m_timer = startPreciseTimer(this, "Timer1", 100);

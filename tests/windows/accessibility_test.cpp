@@ -168,6 +168,129 @@ private Q_SLOTS:
             QVERIFY(!box->editableTextInterface());
         }
     }
+
+    void theRaceWindowOpensWithTheFocusOnTheScore()
+    {
+        QCOMPARE(race().focusWidget(), race().controls().Money);
+    }
+
+    void nothingIsDescribedWhileNoAssistiveTechnologyIsActive()
+    {
+        windows->betTimerTick();
+        QCOMPARE(bet().controls().horse1odd->text(), QStringLiteral("8"));
+        for (QWidget* control :
+             {static_cast<QWidget*>(bet().horseBox(1)), static_cast<QWidget*>(bet().horseBox(2)),
+              static_cast<QWidget*>(bet().controls().bet),
+              static_cast<QWidget*>(race().controls().Money)})
+            QCOMPARE(control->accessibleDescription(), QString());
+    }
+
+    // The descriptions follow every draw and every score, also when the assistive technology
+    // comes after them.
+    void theHorseBoxesTellTheirOddsAndTheStakeBoxTheScore()
+    {
+        windows->betTimerTick();
+        QAccessible::setActive(true);
+        QCOMPARE(description(bet().horseBox(1)), QStringLiteral("Odds 8"));
+        QCOMPARE(description(bet().horseBox(2)), QStringLiteral("Odds 3"));
+        QCOMPARE(description(bet().controls().bet), QStringLiteral("Your score: 100"));
+
+        random->addSpeeds(5, 8, 2, 3);
+        placeBetOnHorse1();
+        for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick)
+            windows->raceTimerTick();
+        QCOMPARE(state().Money, "103.75");
+        QCOMPARE(description(bet().controls().bet), QStringLiteral("Your score: 103.75"));
+
+        random->addOdds(10, 2);
+        windows->raceTimerTick(); // "Play again" is available again
+        race().playAgainAction()->trigger();
+        windows->betTimerTick();
+        QCOMPARE(bet().controls().horse1odd->text(), QStringLiteral("10"));
+        QCOMPARE(description(bet().horseBox(1)), QStringLiteral("Odds 10"));
+        QCOMPARE(description(bet().horseBox(2)), QStringLiteral("Odds 2"));
+    }
+
+    // A report at the start, a few while the race runs, none in the last ticks but one, and the
+    // score once the result was dismissed.
+    void theRaceIsReportedFromItsStartToTheNewScore_data()
+    {
+        QTest::addColumn<int>("horse");
+        QTest::addColumn<int>("speed1");
+        QTest::addColumn<int>("speed2");
+        QTest::addColumn<QStringList>("reports");
+        QTest::addColumn<QString>("score");
+        // 88 moving ticks: a quarter passed at 30 ticks, half way at 60, three quarters at 84.
+        QTest::newRow("slowest race, lost") << 2 << 2 << 1
+                                            << QStringList{
+                                                   QStringLiteral("Racing. Your bet: Horse 2, "
+                                                                  "odds 3 to 8."),
+                                                   QStringLiteral("Horse 1 ahead, a quarter of "
+                                                                  "the way."),
+                                                   QStringLiteral("Horse 1 ahead, half way."),
+                                                   QStringLiteral("Horse 1 ahead, three "
+                                                                  "quarters of the way."),
+                                                   QStringLiteral("Your score: 90"),
+                                               } << QStringLiteral("90");
+        // 22 moving ticks: only the one report near the end.
+        QTest::newRow("fast race, won") << 1 << 8 << 3
+                                        << QStringList{
+                                               QStringLiteral("Racing. Your bet: Horse 1, odds 8 "
+                                                              "to 3."),
+                                               QStringLiteral("Horse 1 ahead, three quarters of "
+                                                              "the way."),
+                                               QStringLiteral("Your score: 103.75"),
+                                           } << QStringLiteral("103.75");
+    }
+
+    void theRaceIsReportedFromItsStartToTheNewScore()
+    {
+        QFETCH(int, horse);
+        QFETCH(int, speed1);
+        QFETCH(int, speed2);
+        QFETCH(QStringList, reports);
+        QFETCH(QString, score);
+        QAccessible::setActive(true);
+        windows->betTimerTick();
+        random->addSpeeds(speed1, 8, speed2, 3);
+        QStringList heard;
+        int ticksSinceReport = 0;
+        int shortestGap = 1000;
+        const auto listen = [&] {
+            const QString report = raceReport();
+            if (heard.isEmpty() || heard.constLast() != report) {
+                if (!heard.isEmpty() && state().Racing == "Racing")
+                    shortestGap = std::min(shortestGap, ticksSinceReport);
+                heard << report;
+                ticksSinceReport = 0;
+            }
+        };
+        boxes->whileOpen = listen; // the score changes after the result is dismissed
+        QCheckBox* box = bet().horseBox(horse);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(race().isVisible());
+        listen();
+        for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick) {
+            windows->raceTimerTick();
+            ++ticksSinceReport;
+            listen();
+        }
+        QCOMPARE(heard, reports);
+        QCOMPARE(race().controls().Money->text(), score);
+        QVERIFY2(shortestGap >= SpokenState::ticksBetweenReportsNearTheEnd,
+                 qPrintable(QStringLiteral("two reports %1 ticks apart").arg(shortestGap)));
+    }
+
+    void theRaceReportTellsANewScoreDuringTheRace()
+    {
+        QAccessible::setActive(true);
+        windows->betTimerTick();
+        random->addSpeeds(2, 8, 1, 3);
+        placeBetOnHorse1();
+        windows->raceTimerTick();
+        race().scoreClicked();
+        QCOMPARE(raceReport(), QStringLiteral("Your score: 90"));
+    }
 };
 
 QTEST_MAIN(AccessibilityTest)
