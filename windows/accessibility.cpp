@@ -178,10 +178,15 @@ QAccessibleInterface* gameTextBox(QObject* object)
     return new TextBox(box);
 }
 
+// The widget that announces the race's progress: see SpokenState::announce().
+const char* const announcerName = "raceAnnouncer";
+
 QAccessibleInterface* gameInterfaces(const QString&, QObject* object)
 {
     if (QAccessibleInterface* window = topLevelWindow(object))
         return window;
+    if (object->isWidgetType() && object->objectName() == QLatin1String(announcerName))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
     return gameTextBox(object);
 }
 
@@ -287,7 +292,9 @@ void SpokenState::show(const GameState& state)
     if (first || state.Money != m_seen.Money)
         describe(m_bet.bet, scoreDescription(state.Money));
     const QString report = m_report;
-    updateReport(state);
+    const bool leaderReported = updateReport(state);
+    if (leaderReported)
+        announce(m_report);
     if (first || m_report != report)
         for (QWidget* control :
              {static_cast<QWidget*>(m_race.Money), static_cast<QWidget*>(m_race.pHorse1),
@@ -296,25 +303,42 @@ void SpokenState::show(const GameState& state)
     m_seen = state;
 }
 
-void SpokenState::updateReport(const GameState& state)
+// Orca 43 speaks a notification when it comes on screen, wherever the focus is. (It speaks
+// no change of the focused control's description or name from Qt 6.4, which sends the wrong
+// value with those events.) The announcer is an empty widget, made when first needed.
+void SpokenState::announce(const QString& text)
+{
+    if (!m_announcer) {
+        m_announcer = new QWidget(m_race.Money->parentWidget());
+        m_announcer->setObjectName(QLatin1String(announcerName));
+        m_announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_announcer->setFocusPolicy(Qt::NoFocus);
+        m_announcer->setGeometry(0, 0, 0, 0);
+    }
+    m_announcer->hide();
+    m_announcer->setAccessibleName(text);
+    m_announcer->show();
+}
+
+bool SpokenState::updateReport(const GameState& state)
 {
     const bool racing = state.Racing == "Racing";
     if (racing && m_seen.Racing != "Racing") {
         m_report = raceStartReport(state);
         m_reportedQuarter = 0;
         m_movesSinceReport = 0;
-        return;
+        return false;
     }
     if (state.Money != m_seen.Money) {
         m_report = scoreDescription(state.Money);
-        return;
+        return false;
     }
     if (!racing || (state.pHorse1 == m_seen.pHorse1 && state.pHorse2 == m_seen.pHorse2))
-        return;
+        return false;
     ++m_movesSinceReport;
     const int quarter = quartersRun(state);
     if (quarter <= m_reportedQuarter || quarter >= 4)
-        return;
+        return false;
     // Orca breaks off what it is saying for a new description: the start's report has three
     // seconds before the first quarter is reported, unless the race ends sooner.
     const int leader = leadingHorse(state);
@@ -327,7 +351,9 @@ void SpokenState::updateReport(const GameState& state)
         m_report = leaderReport(leader, quarter);
         m_reportedQuarter = quarter;
         m_movesSinceReport = 0;
+        return true;
     }
+    return false;
 }
 
 } // namespace canterly

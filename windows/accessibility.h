@@ -5,6 +5,7 @@
 #include "racewindow.h"
 
 #include <QAccessible>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -23,7 +24,8 @@ void describeWindowsToAssistiveTechnologies();
 //   * the stake box: the score, which the stake may not exceed;
 //   * the race window's controls that take the focus: the race report, which says that a race
 //     has started, the horse bet on and the odds; while it runs, the leader and the quarter of
-//     the track it has passed, a few times a race; and the score whenever it changes.
+//     the track it has passed, a few times a race, which is also announced wherever the focus
+//     is; and the score whenever it changes.
 // Nothing is written while no assistive technology is active; when one becomes active, the
 // descriptions are written from the state then.
 class SpokenState final : public QAccessible::ActivationObserver
@@ -55,15 +57,18 @@ public:
 
 private:
     void accessibilityActiveChanged(bool active) override;
-    void updateReport(const GameState& state);
+    // Brings the report up to date; tells whether it now reports the leader.
+    bool updateReport(const GameState& state);
+    void announce(const QString& text);
 
     BetForm::Controls m_bet;
     RaceWindow::Controls m_race;
     CurrentState m_currentState;
-    bool m_active; // whether an assistive technology is active, as Qt last told
+    bool m_active;            // whether an assistive technology is active, as Qt last told
     bool m_described = false; // whether the descriptions follow the state (an AT was active)
     GameState m_seen;         // the state that the descriptions were last brought up to date with
     QString m_report;
+    QPointer<QWidget> m_announcer;
     int m_reportedQuarter = 0;
     int m_movesSinceReport = 0;
 };
