@@ -281,6 +281,41 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("two reports %1 ticks apart").arg(shortestGap)));
     }
 
+    // Orca speaks a notification as it comes on screen, wherever the focus is: each report of
+    // the leader shows the announcer anew, an empty widget, with the report as its name.
+    void theLeadersReportsAreAnnouncedAsNotifications()
+    {
+        windows->betTimerTick();
+        random->addSpeeds(2, 8, 1, 3);
+        placeBetOnHorse1();
+        for (int tick = 0; tick < 40; ++tick)
+            windows->raceTimerTick();
+        QVERIFY2(!race().findChild<QWidget*>(QStringLiteral("raceAnnouncer")),
+                 "an announcer was made while no assistive technology was active");
+
+        // A screen reader that comes in the middle of the race hears the bet and the odds first,
+        // and the leader three seconds later.
+        QAccessible::setActive(true);
+        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: Horse 1, odds 8 to 3."));
+        QStringList announced;
+        for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick) {
+            windows->raceTimerTick();
+            auto* announcer = race().findChild<QWidget*>(QStringLiteral("raceAnnouncer"));
+            if (announcer &&
+                (announced.isEmpty() || announced.constLast() != announcer->accessibleName()))
+                announced << announcer->accessibleName();
+        }
+        QCOMPARE(announced,
+                 QStringList{QStringLiteral("Horse 1 ahead, three quarters of the way.")});
+        auto* announcer = race().findChild<QWidget*>(QStringLiteral("raceAnnouncer"));
+        QVERIFY(announcer->isVisible());
+        QVERIFY(announcer->size().isEmpty());
+        QCOMPARE(announcer->focusPolicy(), Qt::NoFocus);
+        QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(announcer);
+        QCOMPARE(notification->role(), QAccessible::Notification);
+        QCOMPARE(notification->text(QAccessible::Name), announced.constLast());
+    }
+
     void theRaceReportTellsANewScoreDuringTheRace()
     {
         QAccessible::setActive(true);
