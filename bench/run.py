@@ -30,7 +30,7 @@ from dataclasses import dataclass, fields
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "support"))
-from headless_session import HeadlessSession, MissingTool, need  # noqa: E402
+import player  # noqa: E402
 
 SCREEN = (1920, 1200)
 GAME_TITLE = "Betting form"
@@ -39,13 +39,6 @@ MESSAGE_TITLE = "Canterly"
 BARE_TITLE = "Bare"
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
-# The layout in twips (windows/layout.h): the betting window's size, whose width tells the game's
-# scale.
-BET_FORM = (4095, 2055)
-RACE_WINDOW = (8010, 6060)
-HORSE_PICTURE = (1695, 1935)
-HORSE_CHECK_BOX = (780, 847)  # 60 twips into "Horse 1 will win", at the height of its middle
-STAKE_BOX = (2167, 1822)
 # A race of N ticks shows N - 1 moves, ceil(176 / m) for a horse speed m of 2 to 10.
 POSSIBLE_MOVES = {18, 20, 22, 26, 30, 36, 44, 59, 88}
 
@@ -170,11 +163,6 @@ def in_turn(programs, rounds):
             yield name, programs[name]
 
 
-def on_bet_form(size, place):
-    """The pixel at PLACE (twips) in a betting window SIZE (width, height) pixels large."""
-    return tuple(pixels * twips // whole for pixels, twips, whole in zip(size, place, BET_FORM))
-
-
 def rss_kb(pid):
     with open(f"/proc/{pid}/status") as file:
         return int(re.search(r"^VmRSS:\s*(\d+)", file.read(), re.M).group(1))
@@ -194,7 +182,9 @@ class Desktop:
     def __init__(self, session, xprobe):
         self.session = session
         self.env = dict(session.env, QT_QPA_PLATFORM="xcb")
-        for name in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY", "QT_SCALE_FACTOR"):
+        # What is measured runs with no session or accessibility bus.
+        for name in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY", "QT_SCALE_FACTOR",
+                     "DBUS_SESSION_BUS_ADDRESS"):
             self.env.pop(name, None)
         self.xprobe = xprobe
         self.logs = session.logs
@@ -285,15 +275,39 @@ class Bench:
     def __init__(self, plan, desktop, game, bare):
         self.plan, self.desktop, self.game, self.bare = plan, desktop, game, bare
         self.figures = {}
-        self.scale = None  # twips a pixel
+        self.places = {}  # what survey() found, in pixels
 
-    def px(self, twips):
-        return int(twips / self.scale + 0.5)
+    def survey(self):
+        """A first run of the game, not counted, which warms the file cache: with accessibility
+        on, it finds the controls by their accessible names (tests/support/player.py) and plays
+        one race, and notes where in their windows the controls are clicked and how big the
+        windows and the horse pictures are."""
+        env = dict(self.desktop.session.env, QT_QPA_PLATFORM="xcb",
+                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        process = self.desktop.session.launch("00-survey", [self.game], env=env)
+        game = player.Game(self.desktop.session, process)
+
+        def size(window):
+            return tuple(game.device_extents(window)[2:])
+
+        def inside(window, acc):
+            x, y = player.aim(game, acc)
+            left, top, _, _ = game.device_extents(window)
+            return x - left, y - top
+
+        form, stake, (horse1, _), _ = player.betting_form_ready(game)
+        self.places.update(bet_size=size(form), horse_box=inside(form, horse1),
+                           stake_box=inside(form, stake))
+        race = player.play_race(game, how="pointer").window
+        horse = game.find(race, "image", "Horse 1")
+        self.places.update(race_size=size(race), horse=size(horse))
+        menu = player.open_menu(game, race, "File")
+        self.places["play_again"] = inside(menu, game.find(menu, "menu item", "Play again"))
+        self.desktop.session.end(process)
+        say(f"   places in pixels: {self.places}")
 
     def horse_picture(self):
-        """The horse pictures' size in pixels, from their edges as the layout places them."""
-        return (self.px(240 + HORSE_PICTURE[0]) - self.px(240),
-                self.px(840 + HORSE_PICTURE[1]) - self.px(840))
+        return self.places["horse"]
 
     def start_game(self):
         return self.desktop.start(GAME_TITLE, [self.game])
@@ -305,14 +319,10 @@ class Bench:
         return self.desktop.start(BARE_TITLE, argv)
 
     def warm_up(self):
-        """A first run of each, not counted, warms the file cache and tells the betting window's
-        size (which the bare window takes) and so the game's scale."""
-        process, window, _ = self.start_game()
-        width, height = self.desktop.size(window)
-        self.desktop.session.end(process)
+        """The survey, and a first run of the bare window, of the betting window's size."""
+        self.survey()
+        width, height = self.places["bet_size"]
         self.bare_size = f"{width}x{height}"
-        # A multiple of 0.25 twips a pixel.
-        self.scale = round(BET_FORM[0] / width * 4) / 4
         self.figures["bare_size"] = self.bare_size
         process, _, _ = self.start_bare()
         self.desktop.session.end(process)
@@ -360,14 +370,13 @@ class Bench:
         say(f"== {plan.races} races through the windows, side by side")
         watch = Watch(self.desktop)
         timers, _, _ = self.start_bare("--timers", at=(SCREEN[0] - 400, SCREEN[1] - 200))
-        race_size = f"{self.px(RACE_WINDOW[0])}x{self.px(RACE_WINDOW[1])}"
+        race_size = "x".join(map(str, self.places["race_size"]))
         picture = "x".join(map(str, self.horse_picture()))
         mover, _, _ = self.desktop.start("Mover", [self.bare, "--mover", "--title", "Mover",
                                                    "--size", race_size, "--picture", picture,
-                                                   "--at", f"0,{SCREEN[1] - self.px(RACE_WINDOW[1])}"])
+                                                   "--at", f"0,{SCREEN[1] - self.places['race_size'][1]}"])
         game, bet_window, _ = self.start_game()
         pids = {"game": game.pid, "timers": timers.pid, "mover": mover.pid}
-        bet_size = self.desktop.size(bet_window)
         time.sleep(plan.settle)
 
         side = {name: Usage() for name in pids}
@@ -377,7 +386,7 @@ class Bench:
 
         # A stake of 1 point, so that 50 races never run the score below the stake.
         self.desktop.xdotool("windowfocus", "--sync", bet_window)
-        stake_x, stake_y = on_bet_form(bet_size, STAKE_BOX)
+        stake_x, stake_y = self.places["stake_box"]
         self.desktop.xdotool("mousemove", "--window", bet_window, str(stake_x), str(stake_y),
                              "click", "1", "key", "ctrl+a", "type", "1")
         time.sleep(0.2)
@@ -395,7 +404,7 @@ class Bench:
             memory.append(rss_kb(game.pid))
             before = snapshot(pids)
             seen = len(watch.lines())
-            race_window = self.bet_on_horse_1(watch, bet_window, bet_size, seen, number)
+            race_window = self.bet_on_horse_1(watch, bet_window, seen, number)
             box = self.desktop.probe("wait-map", MESSAGE_TITLE, "15000", timeout=20)
             if not box:
                 raise BenchError(f"race {number}: no message box within 15 s")
@@ -429,9 +438,9 @@ class Bench:
         say("   races: " + summary(race))
         say("   result phase: " + summary(result))
 
-    def bet_on_horse_1(self, watch, bet_window, bet_size, seen, number):
+    def bet_on_horse_1(self, watch, bet_window, seen, number):
         for _ in range(3):
-            self.desktop.click(bet_window, *on_bet_form(bet_size, HORSE_CHECK_BOX))
+            self.desktop.click(bet_window, *self.places["horse_box"])
             deadline = time.monotonic() + 3
             while time.monotonic() < deadline:
                 lines = watch.lines()[seen:]
@@ -444,8 +453,8 @@ class Bench:
         raise BenchError(f"race {number}: clicking the horse started no race")
 
     def play_again(self, watch, race_window, number):
-        """File (Alt+I), then a click on "Play again", the second of the menu's two items; a
-        greyed-out item ignores the click and the menu stays open, so try again."""
+        """File (Alt+I), then a click on "Play again" where the survey found it; a greyed-out
+        item ignores the click and the menu stays open, so try again."""
         for _ in range(5):
             if self.desktop.probe("wait-map", GAME_TITLE, "0", timeout=5) is not None:
                 return
@@ -455,8 +464,7 @@ class Bench:
                 self.desktop.xdotool("key", "alt+i")
                 menu = watch.wait_for(lambda lines: Watch.mapped(lines[seen:], None), 2, "menu")
                 time.sleep(0.05)
-                width, height = self.desktop.size(menu)
-                self.desktop.click(menu, width // 2, height * 3 // 4)
+                self.desktop.click(menu, *self.places["play_again"])
                 if self.desktop.probe("wait-map", GAME_TITLE, "3000", timeout=5) is not None:
                     return
             except BenchError:
@@ -772,7 +780,7 @@ def main():
     results = args.results or (os.path.join(out, "smoke-results.md") if args.smoke
                                else os.path.join(REPO, "bench", "RESULTS.md"))
     try:
-        need("xdotool", "xdotool")
+        player.need("xdotool", "xdotool")
         built = not (args.game and args.bare and args.xprobe)
         game, bare, xprobe = build() if built else (args.game, args.bare, args.xprobe)
         for path in (game, bare, xprobe):
@@ -781,9 +789,10 @@ def main():
         logs = os.path.join(out, "bench-logs")
         shutil.rmtree(logs, ignore_errors=True)
         os.makedirs(logs)
-        # The same quiet environment for every program: an X server, no desktop session, no
-        # session or accessibility bus.
-        with HeadlessSession(x11=True, screen=f"{SCREEN[0]}x{SCREEN[1]}x24", logs=logs) as session:
+        # An X server and no desktop session; the buses are for the survey alone.
+        with player.Session(x11=True, atspi=True, screen=f"{SCREEN[0]}x{SCREEN[1]}x24",
+                            logs=logs) as session:
+            session.apply()  # for pyatspi and xdotool here
             desktop = Desktop(session, xprobe)
             say(f"== X server {session.variables['DISPLAY']}")
             bench = Bench(plan, desktop, game, bare)
@@ -793,7 +802,7 @@ def main():
             bench.races()
         report(plan, bench.figures, args.smoke, describe_game(game, built), results)
         return 0
-    except (BenchError, MissingTool, subprocess.TimeoutExpired) as error:
+    except (BenchError, player.Failure, player.MissingTool, subprocess.TimeoutExpired) as error:
         say(f"bench: {error}")
         return 1
 

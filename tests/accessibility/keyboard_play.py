@@ -4,7 +4,7 @@
 Usage:
     keyboard_play.py CANTERLY
 
-Starts a private X server, session bus and accessibility bus (tests/support/headless_session.py)
+Starts a private X server, session bus and accessibility bus (tests/support/player.py)
 and the program in them, then:
   * checks that every control a player uses has a meaningful accessible name: labels speak their
     text, the pictures are "Horse 1" and "Horse 2", the score box is "Your score", the stake box
@@ -30,69 +30,69 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi_play import (GAME_TIMEOUT, betting_form_ready, check, dismiss_result,  # noqa: E402
-                        expect_active, expect_exit, expect_race_shows_bet, expect_settled,
-                        expect_unticked, focus_like_a_window_manager, log, mapped_window,
-                        open_file_menu, poll, press, result_message, run_game, score_value)
+import player  # noqa: E402
+from player import check, log, poll, press  # noqa: E402
 
 # Roles a player reads or operates; each of them must say what it is for.
 CONTROL_ROLES = {"check box", "push button", "text", "image", "menu item", "radio button",
                  "combo box", "spin button", "slider", "toggle button"}
 
 
-def check_names(tree, window, expected):
+def check_names(game, window, expected):
     """Every control that is on screen has a name; the expected (role, name) pairs are there."""
     log(f"- names in '{window.name}'")
     unnamed = []
     present = set()
-    for acc in tree.walk(window):
-        role = tree.role(acc)
+    for acc in game.walk(window):
+        role = game.role(acc)
         present.add((role, acc.name))
-        on_screen = tree.has(acc, "showing")
-        if on_screen and (role in CONTROL_ROLES or tree.has(acc, "focusable")) and not acc.name.strip():
-            unnamed.append(f"{role} at {tree.extents(acc)}")
+        on_screen = game.has(acc, "showing")
+        if on_screen and (role in CONTROL_ROLES or game.has(acc, "focusable")) and not acc.name.strip():
+            unnamed.append(f"{role} at {game.extents(acc)}")
     check(not unnamed, f"controls without a name in '{window.name}': {unnamed}\n"
-                       f"{tree.describe(window)}")
+                       f"{game.describe(window)}")
     missing = [pair for pair in expected if pair not in present]
-    check(not missing, f"missing in '{window.name}': {missing}\n{tree.describe(window)}")
+    check(not missing, f"missing in '{window.name}': {missing}\n{game.describe(window)}")
 
 
-def play_race(tree, score_before):
-    """From the betting window on screen to the settled race: returns the race window."""
-    form, stake, horse1, (odds1, odds2) = betting_form_ready(tree, score_before)
-    check(not tree.has(horse1, "checked"), "'Horse 1 will win' is ticked before the bet")
-    check(tree.text(stake) == "10", f"the stake box holds {tree.text(stake)!r}, not 10")
+def play_race(game, score_before):
+    """From the betting window on screen to the settled race: returns the race window and the
+    score. The program itself puts the keyboard on "Horse 1 will win" and on the message's OK."""
+    form, stake, (horse1, _), odds = player.betting_form_ready(game, score_before)
+    check(not game.has(horse1, "checked"), "'Horse 1 will win' is ticked before the bet")
+    check(game.text(stake) == "10", f"the stake box holds {game.text(stake)!r}, not 10")
 
-    expect_active(tree, form)
-    poll("'Horse 1 will win' to have the keyboard focus", lambda: tree.has(horse1, "focused"),
+    player.expect_active(game, form)
+    poll("'Horse 1 will win' to have the keyboard focus", lambda: game.has(horse1, "focused"),
          timeout=5)
     press("space")
 
-    race = poll("the race window on screen", lambda: tree.window("And there off!"),
-                timeout=GAME_TIMEOUT)
-    mapped_window("And there off!")
-    check(tree.has(horse1, "checked"), "Space did not tick 'Horse 1 will win'")
+    race = game.wait_window(player.RACE_WINDOW)
+    player.mapped_window(player.RACE_WINDOW)
+    check(game.has(horse1, "checked"), "Space did not tick 'Horse 1 will win'")
     # The race window takes the keyboard as it comes up, until the result's message box does.
     poll("the race window to become the active window",
-         lambda: tree.has(race, "active") or tree.window("Canterly", "alert"), timeout=5)
-    check(tree.window("Betting form") is None, "the betting window stays on screen in the race")
-    status = expect_race_shows_bet(tree, race, odds1, odds2)
+         lambda: game.has(race, "active") or game.window(player.MESSAGE, "alert"), timeout=5)
+    check(game.window(player.BETTING_FORM) is None,
+          "the betting window stays on screen in the race")
+    status = player.expect_race_shows_bet(game, race, 1, odds)
 
-    message, outcome = result_message(tree)
-    ok = tree.find(message, "push button", "OK")
-    check(tree.has(ok, "focused"), "the message box's OK button does not have the focus")
-    check_names(tree, message, [("push button", "OK")])
+    message, outcome = player.result_message(game)
+    ok = game.find(message, "push button", "OK")
+    check(game.has(ok, "focused"), "the message box's OK button does not have the focus")
+    check_names(game, message, [("push button", "OK")])
     check(status.name == "Racing", "the status left 'Racing' before the message was dismissed")
-    check(score_value(tree, race) == score_before, "the score changed before the message closed")
-    dismiss_result(tree, message)
+    check(player.score_value(game, race) == score_before,
+          "the score changed before the message closed")
+    player.dismiss_result(game, message)
 
-    return race, expect_settled(tree, race, status, score_before, outcome, odds1, odds2)
+    return race, player.expect_settled(game, race, status, score_before, outcome, odds=odds)
 
 
-def play(tree, game):
-    form = poll("the betting window on screen", lambda: tree.window("Betting form"), timeout=20)
-    check(tree.window("And there off!") is None, "the race window is on screen before a bet")
-    check_names(tree, form, [
+def play(game):
+    form = game.wait_window(player.BETTING_FORM, timeout=20)
+    check(game.window(player.RACE_WINDOW) is None, "the race window is on screen before a bet")
+    check_names(game, form, [
         ("label", "What is going to happen?"), ("label", "Odds for the horse"),
         ("label", "Place your Bet:"), ("label", "Out of 100"),
         ("check box", "Horse 1 will win"), ("check box", "Horse 2 will win"),
@@ -100,8 +100,8 @@ def play(tree, game):
     ])
 
     log("- race 1, from the keyboard")
-    race, score = play_race(tree, "100")
-    check_names(tree, race, [
+    race, score = play_race(game, "100")
+    check_names(game, race, [
         ("label", "Status:"), ("label", "Horse1:"), ("label", "Horse2:"),
         ("label", "Finish Line:"), ("label", "Your bet:"), ("label", "Odds"),
         ("label", "What happened:"), ("label", "Your score"),
@@ -111,52 +111,42 @@ def play(tree, game):
     ])
 
     log("- Help > About, from the keyboard")
-    open_file_menu(tree, race)
-    press("Right")
-    about_item = tree.find(race, "menu item", "About")
-    poll("'About' to be the highlighted item", lambda: tree.has(about_item, "focused"), timeout=5)
-    press("Return")
-    about = poll("the About window on screen", lambda: tree.window("Canterly v1.0"), timeout=5)
-    check_names(tree, about, [
+    player.choose(game, race, "Help", "About")
+    about = game.wait_window(player.ABOUT, timeout=5)
+    check_names(game, about, [
         ("label", "Canterly v1.0"),
         ("label", "This program was made by Orvandel.  I hope you enjoy my program."),
         ("label", "Send your comments to:"), ("label", "Enjoy!"), ("push button", "Done"),
     ])
     # The About window comes up without the focus; a window manager gives it the focus.
-    focus_like_a_window_manager(tree, mapped_window("Canterly v1.0"), about)
-    done = tree.find(about, "push button", "Done")
-    poll("'Done' to have the keyboard focus", lambda: tree.has(done, "focused"), timeout=5)
+    player.focus_like_a_window_manager(game, about)
+    done = game.find(about, "push button", "Done")
+    poll("'Done' to have the keyboard focus", lambda: game.has(done, "focused"), timeout=5)
     press("space")
-    poll("the About window to close", lambda: tree.window("Canterly v1.0") is None, timeout=5)
+    poll("the About window to close", lambda: game.window(player.ABOUT) is None, timeout=5)
 
     log("- File > Play again, from the keyboard")
-    play_again = tree.find(race, "menu item", "Play again")
-    poll("'Play again' to be enabled", lambda: tree.has(play_again, "sensitive"), timeout=5)
-    open_file_menu(tree, race)
-    press("Down")
-    poll("'Play again' to be the highlighted item", lambda: tree.has(play_again, "focused"),
-         timeout=5)
-    press("Return")
-    form = poll("the betting window back on screen", lambda: tree.window("Betting form"),
-                timeout=5)
-    poll("the race window to leave the screen", lambda: tree.window("And there off!") is None,
-         timeout=5)
-    expect_unticked(tree, form)
+    play_again = game.find(race, "menu item", "Play again")
+    poll("'Play again' to be enabled", lambda: game.has(play_again, "sensitive"), timeout=5)
+    player.choose(game, race, "File", "Play again")
+    form = game.wait_window(player.BETTING_FORM, timeout=5)
+    poll("the race window to leave the screen",
+         lambda: game.window(player.RACE_WINDOW) is None, timeout=5)
+    player.expect_unticked(game, form)
 
     log("- race 2, from the keyboard")
-    race, score = play_race(tree, score)
+    race, score = play_race(game, score)
 
     log("- File > Exit, from the keyboard")
-    open_file_menu(tree, race)
-    press("x")
-    expect_exit(game)
+    player.choose(game, race, "File", "Exit")
+    player.expect_exit(game)
 
 
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 64
-    return run_game(os.path.abspath(sys.argv[1]), play)
+    return player.run_game(os.path.abspath(sys.argv[1]), play)
 
 
 if __name__ == "__main__":

@@ -4,8 +4,8 @@
 Usage:
     busy_moment.py CANTERLY
 
-Starts its own X server, session bus and accessibility bus (tests/support/headless_session.py)
-and the program. For each sequence of keys below
+Starts its own X server, session bus and accessibility bus (tests/support/player.py) and the
+program. For each sequence of keys below
 it stops the program (SIGSTOP) with the keyboard on "Horse 1 will win", types the keys through
 XTEST with 250 ms between them, lets the program go on (SIGCONT) and then checks, through AT-SPI,
 that the race was run on the bet the first Space placed: the bet on horse 1 at a stake of 10,
@@ -21,8 +21,8 @@ import signal
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-import atspi_play as player  # noqa: E402  (session, accessibility tree, keyboard)
-from atspi_play import check, log, poll  # noqa: E402
+import player  # noqa: E402
+from player import check, log, poll  # noqa: E402
 
 SEQUENCES = [
     ("space space", "the same box pressed twice"),
@@ -31,55 +31,47 @@ SEQUENCES = [
 ]
 
 
-def race_with_keys_typed_ahead(tree, game, keys, score_before):
-    form, stake, horse1, (odds1, odds2) = player.betting_form_ready(tree, score_before)
-    player.expect_active(tree, form)
-    poll("'Horse 1 will win' to have the keyboard focus", lambda: tree.has(horse1, "focused"),
+def race_with_keys_typed_ahead(game, keys, score_before):
+    form, stake, (horse1, _), odds = player.betting_form_ready(game, score_before)
+    player.expect_active(game, form)
+    poll("'Horse 1 will win' to have the keyboard focus", lambda: game.has(horse1, "focused"),
          timeout=5)
 
     log(f"  program stopped; keys {keys}")
-    os.kill(game.pid, signal.SIGSTOP)
+    os.kill(game.process.pid, signal.SIGSTOP)
     try:
         player.xdotool("key", "--delay", "250", *keys.split())
     finally:
-        os.kill(game.pid, signal.SIGCONT)
+        os.kill(game.process.pid, signal.SIGCONT)
     log("  program going on")
 
-    race = poll("the race window on screen", lambda: tree.window("And there off!"),
-                timeout=player.GAME_TIMEOUT)
-    your_bet = tree.label_below(race, tree.find(race, "label", "Your bet:"))
-    shown_odds = tree.label_below(race, tree.find(race, "label", "Odds"))
-    message, outcome = player.result_message(tree)
+    race = game.wait_window(player.RACE_WINDOW)
+    your_bet = game.label_below(race, game.find(race, "label", "Your bet:"))
+    shown_odds = game.label_below(race, game.find(race, "label", "Odds"))
+    message, outcome = player.result_message(game)
     log(f"  bet {your_bet.name!r}, odds {shown_odds.name!r}")
     check(your_bet.name == "Horse 1", f"'Your bet:' reads {your_bet.name!r}, the bet was on horse 1")
-    check(shown_odds.name == f"{odds1}:{odds2}",
-          f"the odds line reads {shown_odds.name!r}; horse 1's odds come first: {odds1}:{odds2}")
-    for number in (1, 2):
-        box = tree.find(form, "check box", f"Horse {number} will win")
-        check(tree.has(box, "checked") == (number == 1),
+    check(shown_odds.name == f"{odds[0]}:{odds[1]}",
+          f"the odds line reads {shown_odds.name!r}; horse 1's odds come first: {odds[0]}:{odds[1]}")
+    for number, box in enumerate(player.horse_boxes(game, form), 1):
+        check(game.has(box, "checked") == (number == 1),
               f"'Horse {number} will win' is {'' if number == 2 else 'not '}ticked in the race")
-    check(tree.text(stake) == "10", f"the stake box holds {tree.text(stake)!r} in the race, not 10")
+    check(game.text(stake) == "10", f"the stake box holds {game.text(stake)!r} in the race, not 10")
 
-    player.dismiss_result(tree, message)
-    won = outcome.startswith("Horse 1")
-    score = player.score_after(tree, race, score_before, won, odds1, odds2)
+    player.dismiss_result(game, message)
+    status = game.label_right_of(race, game.find(race, "label", "Horse1:"))
+    score = player.expect_settled(game, race, status, score_before, outcome, odds=odds)
     return race, score
 
 
-def play(tree, game):
+def play(game):
     score = "100"
     for index, (keys, what) in enumerate(SEQUENCES):
         log(f"- race {index + 1}: {what}")
-        race, score = race_with_keys_typed_ahead(tree, game, keys, score)
-        play_again = tree.find(race, "menu item", "Play again")
-        poll("'Play again' to be enabled", lambda: tree.has(play_again, "sensitive"), timeout=5)
-        player.open_file_menu(tree, race)
-        if index + 1 < len(SEQUENCES):
-            player.press("Down")
-            poll("'Play again' to be the highlighted item",
-                 lambda: tree.has(play_again, "focused"), timeout=5)
-            player.press("Return")
-    player.press("x")
+        race, score = race_with_keys_typed_ahead(game, keys, score)
+        play_again = game.find(race, "menu item", "Play again")
+        poll("'Play again' to be enabled", lambda: game.has(play_again, "sensitive"), timeout=5)
+        player.choose(game, race, "File", "Play again" if index + 1 < len(SEQUENCES) else "Exit")
     player.expect_exit(game)
 
 

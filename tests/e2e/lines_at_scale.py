@@ -1,96 +1,171 @@
 #!/usr/bin/python3
 """The race window's and the About window's lines on a real X screen at a fractional scale.
 
-Usage (inside tests/support/headless_session.py --x11, which CTest starts):
+Usage:
     lines_at_scale.py CANTERLY SCALE OUTPUT_DIR
 
-Starts the program with QT_SCALE_FACTOR=SCALE, places a bet with Space, photographs the race
-window as the race starts, opens Help > About from the keyboard and photographs the About
-window (race.png and about.png in OUTPUT_DIR). In each picture it looks for the lines as a
-player would see them: the race window must show three vertical lines (the finish line and the
-two dividers of the bottom panel), the About window one horizontal line under its title; each
-line is looked for where the layout puts it and must be drawn crisp: a solid run of dark pixels
-round(SCALE) device pixels across (at least one), with the window's light background on both
-sides, along its whole length.
+Starts the program with QT_SCALE_FACTOR=SCALE in a private session (tests/support/player.py),
+places a bet with Space, photographs the race window as the race starts, opens Help > About
+from the keyboard and photographs the About window (race.png and about.png in OUTPUT_DIR). In
+each picture it looks for the lines as a player would see them, away from the horse pictures:
+the race window must show three vertical lines, the finish line (under its caption "Finish
+Line:", from there down to the bottom panel) and the two dividers of the bottom panel (one on
+each side of "Odds", from the panel's top to the window's bottom); the About window one
+horizontal line across its whole width, between its title and its text. Each must be drawn
+crisp: a solid run of dark pixels round(SCALE) device pixels across (at least one), with the
+window's light background on both sides, along its whole length.
 
-Exit status: 0 passed, 1 failed.
+Exit status: 0 passed, 1 failed, 77 skipped because a tool it needs is missing.
 """
 
 import os
-import re
 import shutil
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi_play import Failure, log, poll, run, xdotool  # noqa: E402
+import player  # noqa: E402
+from player import Failure, check, log  # noqa: E402
 
 DARK = 100  # a line's grey level is at most this
 LIGHT = 180  # the background beside it at least this
+SHORTEST = 40  # device pixels: a run of dark pixels this long is a line, not a letter
 
 
-def wait_for_window(title, timeout=20.0):
-    """The X window id of the first visible window with this title that xdotool finds."""
+class Picture:
+    """A window's pixels as grey levels, and the window's place on the screen."""
 
-    def first():
-        found = xdotool("search", "--onlyvisible", "--name", f"^{re.escape(title)}$",
-                        check_status=False).split()
-        return found[0] if found else None
+    def __init__(self, game, window, path):
+        player.screenshot(path, player.mapped_window(window.name))
+        size = player.run("identify", "-format", "%w %h", path).stdout.split()
+        self.grey = subprocess.run(["convert", path, "-colorspace", "Gray", "-depth", "8",
+                                    "gray:-"], capture_output=True, timeout=30).stdout
+        self.width, self.height = int(size[0]), int(size[1])
+        check(len(self.grey) == self.width * self.height,
+              f"{path}: expected {self.width * self.height} grey pixels, got {len(self.grey)}")
+        self.game = game
+        self.left, self.top, _, _ = game.device_extents(window)
 
-    return poll(f"the window '{title}' to appear", first, timeout=timeout, interval=0.1)
+    def place(self, acc):
+        """The object's (left, top, right, bottom) in the picture."""
+        x, y, w, h = self.game.device_extents(acc)
+        return x - self.left, y - self.top, x - self.left + w, y - self.top + h
+
+    def level(self, x, y):
+        return self.grey[y * self.width + x]
+
+    def lines(self, vertical, masks=()):
+        """Every line: (across, start, end, thickness) for each run of dark pixels at least
+        SHORTEST long, outside the masks, with the neighbouring runs alongside it merged in."""
+        across_size, along_size = (self.width, self.height) if vertical else (self.height,
+                                                                            self.width)
+
+        def dark(a, b):
+            x, y = (a, b) if vertical else (b, a)
+            if any(l <= x < r and t <= y < bt for l, t, r, bt in masks):
+                return False
+            return self.level(x, y) <= DARK
+
+        runs = []
+        for a in range(across_size):
+            b = 0
+            while b < along_size:
+                if dark(a, b):
+                    start = b
+                    while b < along_size and dark(a, b):
+                        b += 1
+                    if b - start >= SHORTEST:
+                        runs.append((a, start, b - 1))
+                b += 1
+        lines = []
+        for a, start, end in runs:
+            if lines and lines[-1][0] + lines[-1][3] == a and abs(lines[-1][1] - start) <= 2:
+                across, first, last, thickness = lines[-1]
+                lines[-1] = (across, min(first, start), max(last, end), thickness + 1)
+            else:
+                lines.append((a, start, end, 1))
+        return lines, dark
 
 
-def keys(*names):
-    for name in names:
-        xdotool("key", name, check_status=False)
-        time.sleep(0.3)
+def check_crisp(name, picture, line, vertical, thickness):
+    across, start, end, found = line
+    where = f"{name}: the {'vertical' if vertical else 'horizontal'} line at {across}"
+    check(found == thickness, f"{where} is {found} px across, not {thickness}")
 
+    def level(a, b):
+        return picture.level(*((a, b) if vertical else (b, a)))
 
-def photograph(window, path):
-    """The window's pixels as grey levels: (width, height, bytes)."""
-    if run("import", "-window", window, path).returncode != 0:
-        raise Failure(f"could not photograph window {window}")
-    size = run("identify", "-format", "%w %h", path).stdout.split()
-    grey = subprocess.run(["convert", path, "-colorspace", "Gray", "-depth", "8", "gray:-"],
-                          capture_output=True, timeout=30).stdout
-    width, height = int(size[0]), int(size[1])
-    if len(grey) != width * height:
-        raise Failure(f"{path}: expected {width * height} grey pixels, got {len(grey)}")
-    return width, height, grey
-
-
-def check_line(name, picture, line, client, thickness):
-    """Finds the line (x1, y1, x2, y2 in twips, in the client area) where the layout puts it and
-    checks that it is `thickness` dark device pixels across, background on both sides, along its
-    length. client = (width, height) of the client area in twips; the picture's client area is
-    its bottom part (a menu bar may stand above it)."""
-    width, height, grey = picture
-    twips_per_pixel = client[0] / width  # in device pixels
-    top = height - round(client[1] / twips_per_pixel)
-    x1, y1, x2, y2 = (round(v / twips_per_pixel) for v in line)
-    y1, y2 = y1 + top, y2 + top
-    vertical = x1 == x2
-    # Along the line, leaving out its ends, where other controls may touch it.
-    along = range(y1 + 4, y2 - 4) if vertical else range(max(x1, 0) + 4, min(x2, width) - 4)
-    across_at = x1 if vertical else y1
-
-    def level(a, b):  # a across, b along
-        x, y = (a, b) if vertical else (b, a)
-        return grey[y * width + x]
-
-    dark = [a for a in range(across_at - 4, across_at + 5)
-            if 0 <= a < (width if vertical else height) and all(level(a, b) <= DARK for b in along)]
-    where = f"{name}: the {'vertical' if vertical else 'horizontal'} line at {across_at}"
-    if not dark:
-        raise Failure(f"{where} is not drawn (or not whole) within 4 px of its place")
-    if dark != list(range(dark[0], dark[0] + len(dark))) or len(dark) != thickness:
-        raise Failure(f"{where} is {len(dark)} px across, not {thickness}: dark at {dark}")
-    for beside in (dark[0] - 1, dark[-1] + 1):
+    along = range(start + 2, end - 1)
+    for a in range(across, across + thickness):
+        worst = max(level(a, b) for b in along)
+        check(worst <= DARK, f"{where} is not solid: a grey level of {worst} in it")
+    for beside in (across - 1, across + thickness):
         worst = min(level(beside, b) for b in along)
-        if worst < LIGHT:
-            raise Failure(f"{where} is not crisp: beside it a grey level of {worst}")
-    log(f"  {where}: {thickness} px across at {dark[0]}, crisp along {len(along)} px")
+        check(worst >= LIGHT, f"{where} is not crisp: beside it a grey level of {worst}")
+    log(f"  {where}: {thickness} px across, crisp along {end - start + 1} px")
+
+
+def check_race_window(game, race, out, thickness):
+    horses = [game.find(race, "image", f"Horse {n}") for n in (1, 2)]
+    before = [game.device_extents(horse) for horse in horses]
+    picture = Picture(game, race, os.path.join(out, "race.png"))
+    # The horses run while the picture is taken: each is left out from where it was before
+    # to where it is after.
+    masks = []
+    for (x, y, w, h), horse in zip(before, horses):
+        left, top, right, bottom = picture.place(horse)
+        masks.append((min(x - picture.left, left), top, right, bottom))
+    lines, _ = picture.lines(True, masks)
+    check(len(lines) == 3, f"race window: {len(lines)} vertical lines, expected 3: {lines}")
+
+    def label(caption):
+        return picture.place(game.find(race, "label", caption))
+
+    finish, your_bet, odds, happened = (label(c) for c in ("Finish Line:", "Your bet:", "Odds",
+                                                           "What happened:"))
+    first, second, last = sorted(lines)
+    check(finish[0] <= last[0] <= finish[2],
+          f"the finish line at {last[0]} is not under its caption, {finish[0]}-{finish[2]}")
+    check(finish[3] <= last[1] <= finish[3] + (finish[3] - finish[1]) and
+          abs(last[2] + 1 - your_bet[1]) <= 2,
+          f"the finish line runs {last[1]}-{last[2]}, not from under its caption to the panel "
+          f"at {your_bet[1]}")
+    check(your_bet[2] <= first[0] < odds[0] and odds[2] <= second[0] < happened[0],
+          f"the panel's dividers at {first[0]} and {second[0]} are not on each side of 'Odds'")
+    for divider in (first, second):
+        check(abs(divider[1] - your_bet[1]) <= 2 and divider[2] >= picture.height - 2,
+              f"a divider runs {divider[1]}-{divider[2]}, not from the panel's top at "
+              f"{your_bet[1]} to the window's bottom")
+    for line in lines:
+        check_crisp("race window", picture, line, True, thickness)
+
+
+def check_about_window(game, about, out, thickness):
+    picture = Picture(game, about, os.path.join(out, "about.png"))
+    lines, _ = picture.lines(False)
+    check(len(lines) == 1, f"About window: {len(lines)} horizontal lines, expected 1: {lines}")
+    title = picture.place(game.find(about, "label", "Canterly v1.0"))
+    text = picture.place(game.find(about, "label", "This program was made by Orvandel.  "
+                                                   "I hope you enjoy my program."))
+    line = lines[0]
+    check(title[3] <= line[0] < text[1],
+          f"the line at {line[0]} is not between the title (to {title[3]}) and the text "
+          f"(from {text[1]})")
+    check(line[1] <= 1 and line[2] >= picture.width - 2,
+          f"the line runs {line[1]}-{line[2]}, not across the window's {picture.width} px")
+    check_crisp("About window", picture, line, False, thickness)
+
+
+def play(game, scale, out):
+    thickness = max(1, round(float(scale)))
+    form, _, (horse1, _), _ = player.betting_form_ready(game)
+    player.place_bet(game, form, horse1)
+    race = game.wait_window(player.RACE_WINDOW)
+    check_race_window(game, race, out, thickness)
+    player.choose(game, race, "Help", "About")
+    about = game.wait_window(player.ABOUT, timeout=5)
+    check_about_window(game, about, out, thickness)
+    log(f"every line is {thickness} device pixel(s) across and crisp at {scale} x")
 
 
 def main():
@@ -98,39 +173,13 @@ def main():
         print(__doc__, file=sys.stderr)
         return 64
     program, scale, out = os.path.abspath(sys.argv[1]), sys.argv[2], sys.argv[3]
-    for tool in ("xdotool", "import", "convert", "identify"):
+    for tool in ("import", "convert", "identify"):
         if not shutil.which(tool):
-            log(f"FAILED: needs {tool} (Debian packages xdotool, imagemagick)")
-            return 1
+            log(f"skipped: needs {tool} (Debian package imagemagick)")
+            return player.SKIPPED
     os.makedirs(out, exist_ok=True)
-    thickness = max(1, round(float(scale)))
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR=scale)
-    with open(os.path.join(out, "lines-canterly.log"), "wb") as output:
-        game = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=output,
-                                stderr=subprocess.STDOUT)
-    try:
-        wait_for_window("Betting form")
-        time.sleep(0.5)  # the odds are drawn and the window has the keyboard
-        keys("space")
-        race = wait_for_window("And there off!")
-        time.sleep(0.3)
-        picture = photograph(race, os.path.join(out, "race.png"))
-        for line in ((7200, 600, 7200, 5280), (1320, 5280, 1320, 6060), (2040, 5280, 2040, 6060)):
-            check_line("race window", picture, line, (8010, 6060), thickness)
-        xdotool("windowfocus", "--sync", race, check_status=False)
-        keys("alt+i", "Right", "Return")
-        about = wait_for_window("Canterly v1.0")
-        time.sleep(0.3)
-        picture = photograph(about, os.path.join(out, "about.png"))
-        check_line("About window", picture, (0, 840, 5160, 840), (5160, 3150), thickness)
-        log(f"passed: every line is {thickness} device pixel(s) across and crisp at {scale} x")
-        return 0
-    except Failure as failure:
-        log(f"FAILED: {failure}")
-        return 1
-    finally:
-        game.kill()
-        game.wait()
+    return player.run_game(program, lambda game: play(game, scale, out), logs=out,
+                           env={"QT_SCALE_FACTOR": scale}, screen="1920x1200x24")
 
 
 if __name__ == "__main__":

@@ -7,8 +7,8 @@
 #      validates the files it holds, checks the program's hardening and runs lintian on it;
 #   3. as root only: installs it with apt-get, asks the installed /usr/games/canterly for its
 #      version, starts it on a private X server, ticks "Horse 1 will win" with the pointer, waits
-#      for the race's result, dismisses it, chooses File > Exit with the pointer and expects exit
-#      status 0; then removes the package again.
+#      for the race's result, clicks OK, checks the score, chooses File > Exit with the pointer
+#      and expects exit status 0; then removes the package again.
 #
 # Usage: deb_test.sh SETTINGS
 #   SETTINGS is the file of shell assignments that tests/packaging/CMakeLists.txt writes: the
@@ -51,16 +51,6 @@ skip() {
     exit 77
 }
 step() { echo "--- $*"; }
-# Runs the command every 0.1 s until it succeeds, for at most SECONDS; fails if it never did.
-wait_until() {
-    local tries=$(($1 * 10))
-    shift
-    until "$@"; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.1
-    done
-}
 
 missing=()
 need() { command -v "$1" >/dev/null 2>&1 || missing+=("$1 (Debian package $2)"); }
@@ -196,6 +186,8 @@ need Xvfb xvfb
 need xdotool xdotool
 need xprop x11-utils
 need dbus-daemon dbus
+need /usr/libexec/at-spi-bus-launcher at-spi2-core
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || missing+=("pyatspi (Debian package python3-pyatspi)")
 [ ${#missing[@]} -eq 0 ] ||
     skip "needs $(printf '%s, ' "${missing[@]}" | sed 's/, $//') to install and run the package"
 
@@ -217,13 +209,9 @@ if installed; then
     fi
 fi
 
-session=$source_dir/tests/support/headless_session.py
-session_started=
 cleanup() {
     local status=$?
     trap - EXIT INT TERM HUP
-    # Ends the program, the X server and the bus, all marked as the session's.
-    [ -n "$session_started" ] && /usr/bin/python3 "$session" stop
     if [ -e "$marker" ]; then
         echo "--- apt-get remove $package"
         apt remove "$package" || { echo "FAILED: could not remove $package"; status=1; }
@@ -253,66 +241,12 @@ for path in /usr/share/applications/$app_id.desktop /usr/share/metainfo/$app_id.
     dpkg -S "$path" >/dev/null 2>&1 || fail "dpkg does not know $path as the package's"
 done
 
-step "start $installed_program on a private X server"
-# Started with the lock files closed: a process left behind must not hold the locks. The session
-# ends with this script, even when it is killed outright (CTest does at a timeout).
-session_vars=$(/usr/bin/python3 "$session" start --owner $$ --x11 --dbus 8>&- 9>&-) ||
-    fail "the private X server and session bus did not start"
-eval "$session_vars"
-session_started=yes
-echo "X server on $DISPLAY"
-QT_QPA_PLATFORM=xcb "$installed_program" >"$XDG_RUNTIME_DIR/game.log" 2>&1 8>&- 9>&- &
-game_pid=$!
-game_failed() {
-    echo "--- the program's output"
-    cat "$XDG_RUNTIME_DIR/game.log"
-    fail "$@"
-}
-
-window() { # TITLE SECONDS: the id of the visible window with that title, once it is mapped
-    timeout "$2" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1
-}
-betting=$(window 'Betting form' 30)
-[ -n "$betting" ] || game_failed "the window 'Betting form' was not mapped within 30 s"
-xprop -id "$betting" WM_CLASS | grep -q "= \"$program\", \"$program\"\$" ||
-    game_failed "the window's WM_CLASS does not match the desktop entry's StartupWMClass"
-
-step "tick 'Horse 1 will win' with the pointer"
-eval "$(xdotool getwindowgeometry --shell "$betting")"
-# The layout puts the check box's left edge at 720 of the window's 4095 twips and its middle at
-# 720 + 255 / 2 of 2055; its square is at the left end.
-x=$(((720 * WIDTH + 2047) / 4095 + 6))
-y=$(((847 * HEIGHT + 1027) / 2055))
-xdotool mousemove --window "$betting" "$x" "$y" click 1
-race=$(window 'And there off!' 10)
-[ -n "$race" ] || game_failed "the race window was not mapped within 10 s of the click"
-
-step "wait for the result and dismiss it"
-message=$(window Canterly 30)
-[ -n "$message" ] || game_failed "no message box 'Canterly' within 30 s"
-# No window manager runs here to give the new box the focus; do what one would.
-xdotool windowfocus --sync "$message"
-xdotool key Return
-message_gone() { ! xdotool search --onlyvisible --name '^Canterly$' >/dev/null 2>&1; }
-wait_until 5 message_gone || game_failed "Return did not dismiss the message box"
-
-step "File > Exit with the pointer"
-# "File" is the menu bar's first item, at the window's top left.
-xdotool mousemove --window "$race" 12 8 click 1
-# The menu is a window of the program's class without a title of its own.
-menu_open() {
-    menu=$(xdotool search --onlyvisible --class "^$program\$" 2>/dev/null | grep -vx "$race" | head -1)
-    [ -n "$menu" ]
-}
-wait_until 5 menu_open || game_failed "clicking File opened no menu"
-# "Exit" is the menu's first item.
-xdotool mousemove --window "$menu" 20 10 click 1
-game_ended() { ! kill -0 "$game_pid" 2>/dev/null; }
-wait_until 5 game_ended || game_failed "the program still runs 5 s after File > Exit"
-wait "$game_pid"
-status=$?
-[ "$status" -eq 0 ] || game_failed "the program ended with status $status"
-echo "the installed program ended with status 0"
+step "play a race on $installed_program in a private session, by the pointer"
+# tests/support/player.py finds the controls by their accessible names, clicks "Horse 1 will
+# win", waits for the result, clicks OK, checks the score, chooses File > Exit and expects
+# status 0; it ends everything it started. The lock files stay closed to it.
+/usr/bin/python3 "$source_dir/tests/support/player.py" race --pointer --wm-class "$program" \
+    "$installed_program" 8>&- 9>&- || fail "the installed program did not play a race to its end"
 
 step "apt-get remove $package"
 apt remove "$package" || fail "apt-get could not remove the package"
