@@ -5,7 +5,7 @@ Usage:
     orca_play.py CANTERLY [--keep-log FILE]
 
 speech-dispatcher's generic module writes every utterance to a file (GenericExecuteSynth runs
-printf), in a private session of tests/support/headless_session.py: Xvfb, the session bus, the
+printf), in a private session of tests/support/player.py: Xvfb, the session bus, the
 accessibility bus with its IsEnabled switch on, openbox (without a window manager no window takes
 the keyboard back after a window over it closes), a private home and settings. The game runs
 with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1. It is played by xdotool keys:
@@ -36,14 +36,14 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SUPPORT = os.path.join(HERE, "..", "support")
+sys.path.insert(0, SUPPORT)
+import player  # noqa: E402
+from player import Failure, log  # noqa: E402
+
 SKIPPED = 77
 TOOLS = [("orca", "orca"), ("speech-dispatcher", "speech-dispatcher"), ("openbox", "openbox"),
          ("xdotool", "xdotool"), ("Xvfb", "xvfb"), ("dbus-send", "dbus")]
 SPEECH_TIMEOUT = 20  # seconds for Orca to say something after a key
-
-
-def log(message):
-    print(message, flush=True)
 
 
 def other_orcas(uid):
@@ -190,20 +190,14 @@ def write_settings(home, speech_log):
 
 
 def main_in_session(program, speech_log):
-    sys.path.insert(0, os.path.join(HERE, "..", "support"))
-    global Failure
-    import atspi_play as player
-    from headless_session import HeadlessSession, SessionError, raise_on_signals, unstarted_status
-    Failure = player.Failure
-
     if other_orcas(os.getuid()):
         log(f"skipped: another orca of user {pwd.getpwuid(os.getuid()).pw_name} runs, and Orca "
             f"43 starts only once a user (run the test as root to give it a user of its own)")
         return SKIPPED
     home = os.environ.get("HOME") or tempfile.mkdtemp()
-    raise_on_signals()
+    player.raise_on_signals()
     try:
-        with HeadlessSession(x11=True, atspi=True, screen="1600x1200x24") as session:
+        with player.Session(x11=True, atspi=True, screen="1600x1200x24") as session:
             for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
                 os.environ.pop(name, None)
             os.environ["HOME"] = home
@@ -226,10 +220,10 @@ def main_in_session(program, speech_log):
             speech.expect("that it is running", r"Screen reader on", timeout=30)
             speech.settle()
             speech.mark()
-            game = session.launch("canterly", [program],
-                                  env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+            process = session.launch("canterly", [program],
+                                     env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
             try:
-                play(player, speech, game)
+                play(speech, player.Game(session, process))
                 log("passed")
                 return 0
             except Failure as failure:
@@ -240,11 +234,18 @@ def main_in_session(program, speech_log):
                 log("--- what Orca said ---\n" + "\n".join(speech.lines()))
                 if orca.poll() is not None:
                     log(f"orca ended early with status {orca.returncode}")
-    except SessionError as error:
-        return unstarted_status(error)
+    except player.MissingTool as error:
+        log(f"skipped: {error}")
+        return SKIPPED
+    except Failure as failure:
+        log(f"FAILED: the session did not start: {failure}")
+        return 1
+    except player.Stopped as stopped:
+        log(f"stopped by signal {stopped.signum}")
+        return 1
 
 
-def play(player, speech, game):
+def play(speech, game):
     press = player.press
 
     def step(title):
@@ -316,11 +317,8 @@ def play(player, speech, game):
     speech.expect("the new score", rf"Your score: {re.escape(score)}(\D|$)")
 
     step("a click on the score: the cheating message")
-    tree = player.Tree(game.pid)
-    race = tree.window("And there off!")
-    x, y, width, height = tree.extents(tree.find(race, "text", "Your score"))
-    x, y = x + width // 2, y + height // 2
-    player.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+    race = game.window(player.RACE_WINDOW)
+    player.click(game, game.find(race, "text", "Your score"))
     speech.expect("the cheating message",
                   r"So your tryin to cheat, ay!  ?Well your losin ten points for that")
     penalised = f"{expected - 10:.2f}".rstrip("0").rstrip(".")
