@@ -272,11 +272,11 @@ QString SpokenState::raceStartReport(const GameState& state)
 
 QString SpokenState::leaderReport(int horse, int quarter)
 {
-    static const char* const distances[] = {"", "a quarter of the way", "half way",
-                                            "three quarters of the way", "at the finish"};
+    static const char* const distances[] = {"at the start", "a quarter of the way", "half way",
+                                            "three quarters of the way"};
     return QStringLiteral("Horse %1 ahead, %2.")
         .arg(horse)
-        .arg(QLatin1String(distances[std::clamp(quarter, 0, 4)]));
+        .arg(QLatin1String(distances[std::clamp(quarter, 0, 3)]));
 }
 
 void SpokenState::show(const GameState& state)

@@ -18,8 +18,7 @@ namespace canterly {
 void describeWindowsToAssistiveTechnologies();
 
 // What a screen reader says beyond the controls' own texts, as accessible descriptions, which
-// Orca speaks with a control when it takes the focus and again whenever the focused control's
-// description changes:
+// Orca speaks with a control when it takes the focus (a window's first announcement included):
 //   * a horse's box: the odds drawn for that horse;
 //   * the stake box: the score, which the stake may not exceed;
 //   * the race window's controls that take the focus: the race report, which says that a race
@@ -46,7 +45,7 @@ public:
     static QString oddsDescription(const std::string& odds);
     static QString scoreDescription(const std::string& score);
     static QString raceStartReport(const GameState& state);
-    static QString leaderReport(int horse, int quarter);
+    static QString leaderReport(int horse, int quarter); // quarter: 1 to 3
     const QString& raceReport() const { return m_report; }
 
     // Race ticks between two reports (the start's included) of the leader: three seconds, and
