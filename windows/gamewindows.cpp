@@ -54,6 +54,9 @@ GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent
     m_betForm = std::make_unique<BetForm>();
     connectBetForm();
     bindControls();
+    m_spokenState =
+        std::make_unique<SpokenState>(m_betForm->controls(), m_raceWindow->controls(),
+                                      [this]() -> const GameState& { return m_game.state(); });
     m_hiddenWindowInput = std::make_unique<HiddenWindowInput>(
         std::initializer_list<QWidget*>{m_raceWindow.get(), m_betForm.get()});
     m_game.showBettingWindow();
@@ -193,6 +196,8 @@ void GameWindows::showState()
                    [&bet](bool ticked) { bet.horseBox(1)->setChecked(ticked); });
     writeIfChanged(m_shown.win2, state.win2,
                    [&bet](bool ticked) { bet.horseBox(2)->setChecked(ticked); });
+    // Before a window comes up, so that what a screen reader says first is up to date.
+    m_spokenState->show(state);
 
     // The window that comes up takes the keyboard, as the player's next move is there.
     const auto showRace = [&race](bool shown) {

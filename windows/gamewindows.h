@@ -33,6 +33,7 @@ class BetForm;
 class HiddenWindowInput;
 class RaceWindow;
 class ScreenWatch;
+class SpokenState;
 
 // The program's windows and the binding between their controls and the GameState. Every event
 // runs one rules operation and then makes the controls, the two main windows' visibility and
@@ -107,6 +108,7 @@ private:
     std::unique_ptr<AboutWindow> m_aboutWindow;
     std::unique_ptr<HiddenWindowInput> m_hiddenWindowInput;
     std::unique_ptr<ScreenWatch> m_screenWatch;
+    std::unique_ptr<SpokenState> m_spokenState; // the accessible descriptions
     SleepingTimers m_sleepingTimers;
     GameState m_shown; // what the controls show now; they are built showing the initial values
     std::vector<LabelBinding> m_labels;

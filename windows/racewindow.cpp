@@ -96,6 +96,9 @@ RaceWindow::RaceWindow(QWidget* parent)
 
     setTabOrder(m_controls.Money, m_controls.pHorse1);
     setTabOrder(m_controls.pHorse1, m_controls.pHorse2);
+    // The first in the focus order has the focus when the window first opens: the score, which
+    // a screen reader says first, rather than a picture.
+    m_controls.Money->setFocus();
     m_controls.Money->installEventFilter(this);
 
     m_timer = startPreciseTimer(this, "Timer1", 100);
