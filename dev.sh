@@ -24,7 +24,7 @@ test_packages=(libgtest-dev locales xvfb xauth xdotool x11-utils imagemagick dbu
 # distribution's checks of a package, each for the tests that use them.
 screen_reader_packages=(orca speech-dispatcher openbox)
 desktop_packages=(mutter kwin-wayland sway xwayland xfwm4)
-package_check_packages=(reprotest diffoscope-minimal appstream-generator blhc)
+package_check_packages=(reprotest diffoscope-minimal appstream-generator blhc gdb)
 
 packages=("${build_packages[@]}")
 [ "$mode" = test ] && packages+=("${test_packages[@]}" "${screen_reader_packages[@]}" "${desktop_packages[@]}"
