@@ -125,12 +125,12 @@ readelf -SW "$symbols" 2>/dev/null | grep -q ' \.debug_info ' || fail "$(basenam
 # backtrace DEBUG_DIR: gdb's backtrace at a function of ours while the program answers --version.
 backtrace() {
     timeout 60 gdb -nx -batch -iex "set debug-file-directory $1" \
-        -ex 'break canterly::answerWithoutDisplay' -ex run -ex bt \
+        -ex 'break canterly::CommandLine::answer' -ex run -ex bt \
         --args "$program" --version 2>&1
 }
 trace=$(backtrace "$root/usr/lib/debug")
 echo "$trace" | grep '^#'
-grep -q '^#0 .*canterly::answerWithoutDisplay .* at \./windows/application\.cpp:[0-9]' <<<"$trace" &&
+grep -q '^#0 .*canterly::CommandLine::answer .* at \./windows/application\.cpp:[0-9]' <<<"$trace" &&
     grep -q '^#1 .* main (.* at \./windows/main\.cpp:[0-9]' <<<"$trace" || {
     echo "$trace"
     fail "gdb read no backtrace with source lines from the -dbgsym package"
