@@ -3,6 +3,7 @@
 #include "game.h"
 #include "sleepingtimers.h"
 #include "twips.h"
+#include "visiblefocus.h"
 
 #include <QObject>
 #include <memory>
@@ -87,6 +88,7 @@ private:
     void showMessage(const std::string& text);
     void end();
 
+    VisibleFocus m_visibleFocus; // before any window is shown
     Game m_game;
     Twips m_twips;
     std::unique_ptr<RaceWindow> m_raceWindow;

@@ -77,6 +77,8 @@ RaceWindow::RaceWindow(Twips twips, QWidget* parent) : QMainWindow(parent), m_tw
 
     setTabOrder(m_controls.Money, m_controls.pHorse1);
     setTabOrder(m_controls.pHorse1, m_controls.pHorse2);
+    // The window opens with the focus on the first control of that order.
+    m_controls.Money->setFocus();
     m_controls.Money->installEventFilter(this);
 
     m_timer = startPreciseTimer(this, "Timer1", 100);
