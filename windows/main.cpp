@@ -1,4 +1,6 @@
 #include "application.h"
+#include "betform.h"
+#include "colorscheme.h"
 #include "gamewindows.h"
 #include "random.h"
 
@@ -27,5 +29,7 @@ int main(int argc, char* argv[])
     canterly::ClockSeededRandom random;
     canterly::GameWindows windows(random);
     QObject::connect(&windows, &canterly::GameWindows::ended, &app, &QApplication::quit);
+    canterly::DesktopColorScheme colorScheme;
+    colorScheme.startAfterFirstFrame(&windows.betForm());
     return QApplication::exec();
 }
