@@ -1,6 +1,7 @@
 #include "application.h"
 #include "betform.h"
 #include "colorscheme.h"
+#include "desktopplatform.h"
 #include "gamewindows.h"
 #include "random.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char* argv[])
     if (const std::optional<int> status = canterly::answerWithoutDisplay(argc, argv))
         return *status; // --help or --version: no display needed
 
+    canterly::choosePlatformForDesktop(argc, argv);
     canterly::DisplayCheck displayCheck;
     QApplication app(argc, argv); // takes Qt's own options out of argv
     displayCheck.release();

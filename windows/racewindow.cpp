@@ -1,6 +1,7 @@
 #include "racewindow.h"
 
 #include "controls.h"
+#include "menukeys.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,8 @@ RaceWindow::RaceWindow(Twips twips, QWidget* parent) : QMainWindow(parent), m_tw
     help->setObjectName(QStringLiteral("mnuHelp"));
     m_about = help->addAction(tr("About"));
     m_about->setObjectName(QStringLiteral("mnuFileAbout"));
+    if (MenuBarKeys::needed())
+        new MenuBarKeys(menuBar());
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
