@@ -31,12 +31,13 @@ static void global_remove(void* data, struct wl_registry* registry, uint32_t nam
 static const struct wl_registry_listener registry_listener = {global, global_remove};
 
 /* Linux input event codes (linux/input-event-codes.h). */
-static const struct {
+static const struct
+{
     const char* name;
     uint32_t code;
 } keys[] = {
-    {"Escape", 1}, {"Tab", 15},   {"i", 23},     {"o", 24},   {"Return", 28}, {"ctrl", 29},
-    {"x", 45},     {"n", 49},     {"shift", 42}, {"alt", 56}, {"space", 57},  {"Up", 103},
+    {"Escape", 1}, {"Tab", 15},    {"i", 23},     {"o", 24},   {"Return", 28}, {"ctrl", 29},
+    {"x", 45},     {"n", 49},      {"shift", 42}, {"alt", 56}, {"space", 57},  {"Up", 103},
     {"Left", 105}, {"Right", 106}, {"Down", 108}, {"q", 16},
 };
 
