@@ -86,6 +86,7 @@ int main(int argc, char** argv)
         for (char* name = strtok(chord, "+"); name; name = strtok(NULL, "+")) {
             if (count == 4 || !code_of(name, &held[count])) {
                 fprintf(stderr, "kwin_keys: unknown key '%s'\n", name);
+                free(chord);
                 return 1;
             }
             ++count;
@@ -97,6 +98,8 @@ int main(int argc, char** argv)
             key(display, held[k], 0);
         pause_ms(60);
     }
+    org_kde_kwin_fake_input_destroy(fake_input);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return 0;
 }
