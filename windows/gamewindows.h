@@ -15,6 +15,7 @@
 
 #include "game.h"
 #include "sleepingtimers.h"
+#include "visiblefocus.h"
 
 #include <QObject>
 #include <memory>
@@ -102,6 +103,7 @@ private:
     void showMessage(const std::string& text);
     void end();
 
+    VisibleFocus m_visibleFocus; // before any window is shown
     Game m_game;
     std::unique_ptr<RaceWindow> m_raceWindow;
     std::unique_ptr<BetForm> m_betForm;

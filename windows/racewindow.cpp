@@ -1,6 +1,7 @@
 #include "racewindow.h"
 
 #include "controls.h"
+#include "menukeys.h"
 #include "windowsize.h"
 
 #include <QApplication>
@@ -62,6 +63,8 @@ RaceWindow::RaceWindow(QWidget* parent)
     menuStyle->setParent(this);
     file->setStyle(menuStyle);
     help->setStyle(menuStyle);
+    if (MenuBarKeys::needed())
+        new MenuBarKeys(menuBar());
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
