@@ -142,7 +142,9 @@ def check_race_window(game, race, out, thickness):
 
 def check_about_window(game, about, out, thickness):
     picture = Picture(game, about, os.path.join(out, "about.png"))
-    lines, _ = picture.lines(False)
+    # The button's frame, drawn darker while it has the keyboard focus, is no line of the window.
+    left, top, right, bottom = picture.place(game.find(about, "push button", "Done"))
+    lines, _ = picture.lines(False, [(left - 2, top - 2, right + 2, bottom + 2)])
     check(len(lines) == 1, f"About window: {len(lines)} horizontal lines, expected 1: {lines}")
     title = picture.place(game.find(about, "label", "Canterly v1.0"))
     text = picture.place(game.find(about, "label", "This program was made by Orvandel.  "
