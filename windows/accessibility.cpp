@@ -230,10 +230,8 @@ void describeWindowsToAssistiveTechnologies()
     Q_UNUSED(installed);
 }
 
-SpokenState::SpokenState(const BetForm::Controls& bet, const RaceWindow::Controls& race,
-                         CurrentState currentState)
-    : m_bet(bet), m_race(race), m_currentState(std::move(currentState)),
-      m_active(QAccessible::isActive())
+SpokenState::SpokenState(const BetForm::Controls& bet, CurrentState currentState)
+    : m_bet(bet), m_currentState(std::move(currentState)), m_active(QAccessible::isActive())
 {
     QAccessible::installActivationObserver(this);
 }
@@ -296,11 +294,25 @@ void SpokenState::show(const GameState& state)
     if (leaderReported)
         announce(m_report);
     if (first || m_report != report)
-        for (QWidget* control :
-             {static_cast<QWidget*>(m_race.Money), static_cast<QWidget*>(m_race.pHorse1),
-              static_cast<QWidget*>(m_race.pHorse2)})
-            describe(control, m_report);
+        describeRaceControls();
     m_seen = state;
+}
+
+void SpokenState::describeRaceWindow(const RaceWindow::Controls& race)
+{
+    m_race = race;
+    if (m_described)
+        describeRaceControls();
+}
+
+void SpokenState::describeRaceControls()
+{
+    if (!m_race.Money)
+        return;
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_race.Money), static_cast<QWidget*>(m_race.pHorse1),
+          static_cast<QWidget*>(m_race.pHorse2)})
+        describe(control, m_report);
 }
 
 // Orca 43 speaks a notification when it comes on screen, wherever the focus is. (It speaks
@@ -308,6 +320,8 @@ void SpokenState::show(const GameState& state)
 // value with those events.) The announcer is an empty widget, made when first needed.
 void SpokenState::announce(const QString& text)
 {
+    if (!m_race.Money)
+        return; // a race window not made yet is hidden: nobody hears it
     if (!m_announcer) {
         m_announcer = new QWidget(m_race.Money->parentWidget());
         m_announcer->setObjectName(QLatin1String(announcerName));

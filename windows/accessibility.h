@@ -32,12 +32,14 @@ class SpokenState final : public QAccessible::ActivationObserver
 public:
     using CurrentState = std::function<const GameState&()>;
 
-    SpokenState(const BetForm::Controls& bet, const RaceWindow::Controls& race,
-                CurrentState currentState);
+    SpokenState(const BetForm::Controls& bet, CurrentState currentState);
     ~SpokenState() override;
     SpokenState(const SpokenState&) = delete;
     SpokenState& operator=(const SpokenState&) = delete;
 
+    // The race window's controls, once the window is made: they get the descriptions that the
+    // state has now.
+    void describeRaceWindow(const RaceWindow::Controls& race);
     // After the state was written into the controls: writes the descriptions that changed.
     void show(const GameState& state);
 
@@ -59,9 +61,10 @@ private:
     // Brings the report up to date; tells whether it now reports the leader.
     bool updateReport(const GameState& state);
     void announce(const QString& text);
+    void describeRaceControls();
 
     BetForm::Controls m_bet;
-    RaceWindow::Controls m_race;
+    RaceWindow::Controls m_race{}; // none until the race window is made
     CurrentState m_currentState;
     bool m_active;            // whether an assistive technology is active, as Qt last told
     bool m_described = false; // whether the descriptions follow the state (an AT was active)

@@ -47,18 +47,19 @@ GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent
           random, [this](const std::string& text) { showMessage(text); }, std::move(values))
 {
     describeWindowsToAssistiveTechnologies();
-    m_raceWindow = std::make_unique<RaceWindow>();
-    connectRaceWindow();
+    // The race window's timer runs from the start, as it did when the window was made then
+    // (before the betting window's timer).
+    m_raceTimer = RaceWindow::startRaceTimer(this);
+    connect(m_raceTimer, &QTimer::timeout, this, &GameWindows::raceTimerTick);
 
     // The race window's creation: the betting window is created and shown.
     m_betForm = std::make_unique<BetForm>();
     connectBetForm();
-    bindControls();
-    m_spokenState =
-        std::make_unique<SpokenState>(m_betForm->controls(), m_raceWindow->controls(),
-                                      [this]() -> const GameState& { return m_game.state(); });
-    m_hiddenWindowInput = std::make_unique<HiddenWindowInput>(
-        std::initializer_list<QWidget*>{m_raceWindow.get(), m_betForm.get()});
+    bindBetForm();
+    m_spokenState = std::make_unique<SpokenState>(
+        m_betForm->controls(), [this]() -> const GameState& { return m_game.state(); });
+    m_hiddenWindowInput =
+        std::make_unique<HiddenWindowInput>(std::initializer_list<QWidget*>{m_betForm.get()});
     m_game.showBettingWindow();
     showState();
     m_screenWatch = std::make_unique<ScreenWatch>();
@@ -67,26 +68,61 @@ GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent
 
 GameWindows::~GameWindows() = default;
 
-void GameWindows::bindControls()
+RaceWindow& GameWindows::raceWindow()
 {
-    const RaceWindow::Controls& race = m_raceWindow->controls();
+    if (!m_raceWindow) {
+        // Fitted to the screen now, as the refit for the desktop's frame when it first shows
+        // would have fitted one made at the start. It is built showing the initial values:
+        // showState() writes what the ticks so far have changed.
+        m_raceWindow = std::make_unique<RaceWindow>(m_raceTimer);
+        connectRaceWindow();
+        bindRaceWindow();
+        m_spokenState->describeRaceWindow(m_raceWindow->controls());
+        m_hiddenWindowInput->watch(m_raceWindow.get());
+        showState();
+    }
+    return *m_raceWindow;
+}
+
+void GameWindows::bindBetForm()
+{
     const BetForm::Controls& bet = m_betForm->controls();
     m_labels = {
-        {&GameState::Racing, race.Racing},      {&GameState::Odds, race.Odds},
-        {&GameState::Label4, race.Label4},      {&GameState::Label5, race.Label5},
-        {&GameState::horse1odd, bet.horse1odd}, {&GameState::horse2odd, bet.horse2odd},
-        {&GameState::Choose, bet.Choose},       {&GameState::OutOf, bet.OutOf},
+        {&GameState::horse1odd, bet.horse1odd},
+        {&GameState::horse2odd, bet.horse2odd},
+        {&GameState::Choose, bet.Choose},
+        {&GameState::OutOf, bet.OutOf},
     };
-    m_textBoxes = {
-        {&GameState::Money, race.Money},
-        {&GameState::Text1, race.Text1},
-        {&GameState::Text2, race.Text2},
-        {&GameState::bet, bet.bet, &Game::setStake},
-    };
-    // What the player or an assistive technology writes into a box, not the binding itself, is
-    // the player's: the stake box's text is the stake, and a box that shows a value the player
-    // cannot change gets it back.
-    for (const TextBoxBinding& binding : m_textBoxes)
+    m_textBoxes = {{&GameState::bet, bet.bet, &Game::setStake}};
+    bindTextBoxes(0);
+}
+
+void GameWindows::bindRaceWindow()
+{
+    const RaceWindow::Controls& race = m_raceWindow->controls();
+    m_labels.insert(m_labels.end(), {
+                                        {&GameState::Racing, race.Racing},
+                                        {&GameState::Odds, race.Odds},
+                                        {&GameState::Label4, race.Label4},
+                                        {&GameState::Label5, race.Label5},
+                                    });
+    const std::size_t first = m_textBoxes.size();
+    m_textBoxes.insert(m_textBoxes.end(), {
+                                              {&GameState::Money, race.Money},
+                                              {&GameState::Text1, race.Text1},
+                                              {&GameState::Text2, race.Text2},
+                                          });
+    bindTextBoxes(first);
+    m_pictures = {{&GameState::pHorse1, 1}, {&GameState::pHorse2, 2}};
+}
+
+// What the player or an assistive technology writes into a box, not the binding itself, is the
+// player's: the stake box's text is the stake, and a box that shows a value the player cannot
+// change gets it back.
+void GameWindows::bindTextBoxes(std::size_t first)
+{
+    for (std::size_t i = first; i < m_textBoxes.size(); ++i) {
+        const TextBoxBinding binding = m_textBoxes[i];
         connect(binding.box, &QLineEdit::textChanged, this, [this, binding](const QString& text) {
             std::string written = text.toStdString();
             if (written == m_shown.*binding.value)
@@ -97,7 +133,7 @@ void GameWindows::bindControls()
                     (m_game.*binding.edit)(m_shown.*binding.value);
             });
         });
-    m_pictures = {{&GameState::pHorse1, 1}, {&GameState::pHorse2, 2}};
+    }
 }
 
 template <typename Operation> bool GameWindows::handle(Operation operation)
@@ -126,7 +162,6 @@ void GameWindows::handleTick(QTimer* timer, Operation operation, SleepingTimers:
 void GameWindows::connectRaceWindow()
 {
     RaceWindow* window = m_raceWindow.get();
-    connect(window->timer(), &QTimer::timeout, this, &GameWindows::raceTimerTick);
     // The rules decide whether the input is taken, in whatever phase and by whatever path
     // (a key, a click, an assistive technology's action) it arrives.
     connect(window, &RaceWindow::scoreClicked, this,
@@ -162,7 +197,7 @@ void GameWindows::connectBetForm()
 
 void GameWindows::raceTimerTick()
 {
-    handleTick(m_raceWindow->timer(), [this] { m_game.raceTick(); });
+    handleTick(m_raceTimer, [this] { m_game.raceTick(); });
 }
 
 void GameWindows::betTimerTick()
@@ -178,7 +213,13 @@ void GameWindows::showState()
     if (m_ending)
         return;
     const GameState& state = m_game.state();
-    RaceWindow& race = *m_raceWindow;
+    if (!m_raceWindow && state.CanterlyShown) {
+        raceWindow(); // made to be shown; it writes the state itself
+        return;
+    }
+    // Until it is made, the race window has no bindings, and what m_shown holds for it stays
+    // what it is built showing.
+    RaceWindow* race = m_raceWindow.get();
     BetForm& bet = *m_betForm;
 
     for (const auto& [value, label] : m_labels)
@@ -189,9 +230,10 @@ void GameWindows::showState()
                        [box](const std::string& text) { showText(box, text); });
     for (const auto& [left, horse] : m_pictures)
         writeIfChanged(m_shown.*left, state.*left,
-                       [&race, horse](float position) { race.moveHorse(horse, position); });
-    writeIfChanged(m_shown.mnuFilePagain, state.mnuFilePagain,
-                   [&race](bool enabled) { race.playAgainAction()->setEnabled(enabled); });
+                       [race, horse](float position) { race->moveHorse(horse, position); });
+    if (race)
+        writeIfChanged(m_shown.mnuFilePagain, state.mnuFilePagain,
+                       [race](bool enabled) { race->playAgainAction()->setEnabled(enabled); });
     writeIfChanged(m_shown.win1, state.win1,
                    [&bet](bool ticked) { bet.horseBox(1)->setChecked(ticked); });
     writeIfChanged(m_shown.win2, state.win2,
@@ -200,13 +242,13 @@ void GameWindows::showState()
     m_spokenState->show(state);
 
     // The window that comes up takes the keyboard, as the player's next move is there.
-    const auto showRace = [&race](bool shown) {
-        race.setVisible(shown);
+    const auto showRace = [race](bool shown) {
+        race->setVisible(shown);
         if (shown) {
-            race.activateWindow();
+            race->activateWindow();
             // The race's first tick comes one full interval after the bet, not at whatever
             // moment of the running interval the bet fell, so every race lasts its ticks.
-            race.timer()->start();
+            race->timer()->start();
         }
     };
     const auto showBetForm = [&bet, &state](bool shown) {
@@ -222,7 +264,8 @@ void GameWindows::showState()
         writeIfChanged(m_shown.BetFormShown, state.BetFormShown, showBetForm);
     } else {
         writeIfChanged(m_shown.BetFormShown, state.BetFormShown, showBetForm);
-        writeIfChanged(m_shown.CanterlyShown, state.CanterlyShown, showRace);
+        if (race) // one that is not made yet is hidden
+            writeIfChanged(m_shown.CanterlyShown, state.CanterlyShown, showRace);
     }
 }
 
@@ -230,7 +273,8 @@ void GameWindows::fitToScreens()
 {
     if (m_ending)
         return;
-    m_raceWindow->fitToScreen();
+    if (m_raceWindow) // one made later is fitted to the screens as they are then
+        m_raceWindow->fitToScreen();
     m_betForm->fitToScreen();
     if (m_aboutWindow)
         m_aboutWindow->fitToScreen();
@@ -256,10 +300,10 @@ void GameWindows::showMessage(const std::string& text)
     // is up.
     showState();
     const bool overRace = m_game.state().CanterlyShown;
-    QWidget* parent = overRace ? static_cast<QWidget*>(m_raceWindow.get())
-                               : static_cast<QWidget*>(m_betForm.get());
+    QWidget* parent =
+        overRace ? static_cast<QWidget*>(&raceWindow()) : static_cast<QWidget*>(m_betForm.get());
     showMessageBox(parent, toQString(text),
-                   overRace ? m_raceWindow->exitAction() : m_betForm->exitAction());
+                   overRace ? raceWindow().exitAction() : m_betForm->exitAction());
 }
 
 // Closing either main window with its frame's close control ends the game, as "Exit" does.
@@ -269,7 +313,7 @@ bool GameWindows::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Hide && !event->spontaneous() && !m_ending &&
         watched == m_aboutWindow.get()) {
-        if (m_raceWindow->isVisible())
+        if (m_raceWindow && m_raceWindow->isVisible())
             m_raceWindow->activateWindow();
         else if (m_betForm->isVisible())
             m_betForm->activateWindow();
@@ -289,12 +333,13 @@ void GameWindows::end()
         return;
     m_ending = true;
     m_sleepingTimers.forget();
-    m_raceWindow->timer()->stop();
+    m_raceTimer->stop();
     m_betForm->timer()->stop();
     if (m_aboutWindow)
         m_aboutWindow->hide();
     m_betForm->hide();
-    m_raceWindow->hide();
+    if (m_raceWindow)
+        m_raceWindow->hide();
     Q_EMIT ended();
 }
 

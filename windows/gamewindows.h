@@ -18,6 +18,7 @@
 #include "visiblefocus.h"
 
 #include <QObject>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,14 +45,18 @@ class GameWindows final : public QObject
     Q_OBJECT
 
 public:
-    // Creates the race window, hidden, with its timer running; its creation shows the betting
-    // window. Closing either main window or choosing "Exit" emits ended(). The game starts from
-    // the initial values unless others are given.
+    // Shows the betting window, with the race window's timer running. The race window, hidden
+    // until a bet, is made when first needed (to be shown, or by raceWindow()), the same as one
+    // made at the start: while hidden it has no native window, shows nothing to the player or
+    // an assistive technology and takes no input, and its timer ticks the rules all along.
+    // Closing either main window or choosing "Exit" emits ended(). The game starts from the
+    // initial values unless others are given.
     explicit GameWindows(RandomSource& random, GameState values = {}, QObject* parent = nullptr);
     ~GameWindows() override;
 
     const Game& game() const { return m_game; }
-    RaceWindow& raceWindow() const { return *m_raceWindow; }
+    // Makes the race window if it is not made yet.
+    RaceWindow& raceWindow();
     BetForm& betForm() const { return *m_betForm; }
     // Null until "About" is first chosen.
     AboutWindow* aboutWindow() const { return m_aboutWindow.get(); }
@@ -86,7 +91,9 @@ private:
         int horse;
     };
 
-    void bindControls();
+    void bindBetForm();
+    void bindRaceWindow();
+    void bindTextBoxes(std::size_t first);
     void connectRaceWindow();
     void connectBetForm();
     // Each event handler runs its rules operation through one of these: they write the state
@@ -105,7 +112,8 @@ private:
 
     VisibleFocus m_visibleFocus; // before any window is shown
     Game m_game;
-    std::unique_ptr<RaceWindow> m_raceWindow;
+    QTimer* m_raceTimer; // the race window's, which takes it over when it is made
+    std::unique_ptr<RaceWindow> m_raceWindow; // null until first needed
     std::unique_ptr<BetForm> m_betForm;
     std::unique_ptr<AboutWindow> m_aboutWindow;
     std::unique_ptr<HiddenWindowInput> m_hiddenWindowInput;

@@ -44,7 +44,7 @@ public:
 
 } // namespace
 
-RaceWindow::RaceWindow(QWidget* parent)
+RaceWindow::RaceWindow(QTimer* timer, QWidget* parent)
     : QMainWindow(parent), m_fit{Twips(Twips::nativeTwipsPerPixel), {}}
 {
     auto* file = menuBar()->addMenu(tr(fileMenu));
@@ -104,7 +104,17 @@ RaceWindow::RaceWindow(QWidget* parent)
     m_controls.Money->setFocus();
     m_controls.Money->installEventFilter(this);
 
-    m_timer = startPreciseTimer(this, "Timer1", 100);
+    if (timer) {
+        timer->setParent(this);
+        m_timer = timer;
+    } else {
+        m_timer = startRaceTimer(this);
+    }
+}
+
+QTimer* RaceWindow::startRaceTimer(QObject* parent)
+{
+    return startPreciseTimer(parent, "Timer1", 100);
 }
 
 int RaceWindow::menuBarHeight() const

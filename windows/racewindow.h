@@ -35,8 +35,12 @@ public:
         QLabel* pHorse2;
     };
 
-    // Opens fitted to the screen at its layout's place (see windowsize.h).
-    explicit RaceWindow(QWidget* parent = nullptr);
+    // Opens fitted to the screen at its layout's place (see windowsize.h). Its timer, which the
+    // window takes over, may have been started before it; without one it starts its own.
+    explicit RaceWindow(QTimer* timer = nullptr, QWidget* parent = nullptr);
+
+    // Starts the race window's 100 ms timer, for a window that is made later.
+    static QTimer* startRaceTimer(QObject* parent);
 
     // The height that the menu bar takes above the client area, whatever the twips scale.
     int menuBarHeight() const;
