@@ -5,6 +5,8 @@ X client that reports map and drawing events). bench/RESULTS.md says what is mea
 
     bench/run.py [--smoke] [--game PATH --bare PATH --xprobe PATH] [--out DIR] [--results FILE]
 
+  --startup       start-up and memory only, against bare and bare --text (--starts runs each,
+                  default 15); prints the medians, ranges and ratios and writes no report
   --smoke         one short round of every measurement (about a minute); fails only when
                   measuring breaks, never because a goal is missed
   --game, --bare, --xprobe
@@ -765,9 +767,24 @@ def describe_game(game, built):
     return f"`{where}` ({how}; the repository at {commit})"
 
 
+def startup_summary(figures):
+    """The start-up and memory figures of each program: median, range and the game's ratio."""
+    lines = []
+    for key, unit in (("startup", "ms"), ("rss", "kB")):
+        median = {name: statistics.median(v) for name, v in figures[key].items()}
+        for name, values in figures[key].items():
+            lines.append(f"{key} {name}: median {median[name]:.1f} {unit}, "
+                         f"{min(values):.1f}-{max(values):.1f}")
+        lines.append(f"{key} ratio game/text {ratio(median['game'], median['text']):.3f}, "
+                     f"game/bare {ratio(median['game'], median['bare']):.3f}")
+    return "\n".join(lines)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--smoke", action="store_true")
+    parser.add_argument("--startup", action="store_true")
+    parser.add_argument("--starts", type=int, default=FULL.starts)
     parser.add_argument("--game")
     parser.add_argument("--bare")
     parser.add_argument("--xprobe")
@@ -797,6 +814,11 @@ def main():
             say(f"== X server {session.variables['DISPLAY']}")
             bench = Bench(plan, desktop, game, bare)
             bench.warm_up()
+            if args.startup:
+                bench.plan = Plan(**dict(vars(plan), starts=args.starts))
+                bench.startup_and_memory()
+                print(startup_summary(bench.figures))
+                return 0
             bench.startup_and_memory()
             bench.idle()
             bench.races()
