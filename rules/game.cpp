@@ -97,12 +97,14 @@ void Game::startRace()
     m_state.CanterlyShown = true;
     m_state.BetFormShown = false;
     m_state.Racing = racing;
+    // The race's first tick greys the item out as well; until then it must not offer a Play
+    // again that would do nothing.
+    m_state.mnuFilePagain = false;
 }
 
 void Game::playAgain()
 {
-    // The menu item is greyed out from the race's first tick on; this covers the moment before.
-    if (m_state.Racing == racing)
+    if (!m_state.CanterlyShown || !m_state.mnuFilePagain)
         return;
     m_state.win1 = false;
     m_state.win2 = false;
@@ -116,6 +118,8 @@ void Game::playAgain()
 
 void Game::scoreBoxPenalty()
 {
+    if (!m_state.CanterlyShown)
+        return;
     m_showMessage("So your tryin to cheat, ay!  Well your losin ten points for that");
     setMoney(readStrictOrLenient(m_state.Money) - 10);
 }

@@ -40,7 +40,10 @@ public:
     // The player edited the stake. Taken in the betting phase only, like placeBet, so the stake
     // of an accepted bet cannot change before its settlement.
     void setStake(std::string text);
+    // "Play again", taken only while the race window is shown and the item is available
+    // (mnuFilePagain), so that the item's greying and what it does always agree.
     void playAgain();
+    // The player clicked the score box, taken only while the race window is shown.
     void scoreBoxPenalty();
     // Race window's timer: refreshes the race window's lines, moves the horses, settles.
     void raceTick();

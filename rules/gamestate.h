@@ -18,7 +18,10 @@ struct GameState
     std::string Text2 = "Text2";       // speed of horse 2
     float pHorse1 = 240;               // left edges of the horse pictures, in twips
     float pHorse2 = 240;
-    bool mnuFilePagain = true; // whether "Play again" can be chosen
+    // Whether "Play again" can be chosen, and so exactly whether playAgain acts while the race
+    // window is shown: off from an accepted bet on, on again at the first tick after the
+    // settlement.
+    bool mnuFilePagain = true;
 
     // Betting window
     std::string bet = "10"; // the stake, as the player typed it

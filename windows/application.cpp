@@ -56,13 +56,62 @@ void passOnHeldMessages()
     heldMessages.clear();
 }
 
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// The text between the first pair of double quotes in a message.
+QString firstQuoted(const QString& text)
+{
+    const qsizetype open = text.indexOf(QLatin1Char('"'));
+    const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('"'), open + 1);
+    return close < 0 ? QString() : text.mid(open + 1, close - open - 1);
+}
+
+// What failed, from the messages Qt sent before its fatal one (held) and that one (fatal): the
+// first platform plugin Qt tried names the cause, as a platform Qt falls back on after it (xcb
+// when no DISPLAY is set) did not stand a chance.
+QString whyNoPlatform(const QString& fatal)
+{
+    std::optional<QString> xcbDisplay; // the X display that xcb could not open, if it tried
+    for (const HeldMessage& message : heldMessages) {
+        const QString& text = message.text;
+        if (text.startsWith(QLatin1String("could not connect to display"))) {
+            xcbDisplay = text.mid(qsizetype(sizeof "could not connect to display") - 1).trimmed();
+            continue;
+        }
+        const QString plugin = firstQuoted(text);
+        if (text.startsWith(QLatin1String("Could not find the Qt platform plugin"))) {
+            QString available = fatal.section(QLatin1String("Available platform plugins are:"), 1);
+            available = available.trimmed();
+            if (available.endsWith(QLatin1Char('.')))
+                available.chop(1);
+            return QStringLiteral("there is no Qt platform plugin %1 (available: %2)")
+                .arg(quoted(plugin), available);
+        }
+        if (!text.startsWith(QLatin1String("Could not load the Qt platform plugin")))
+            continue;
+        if (plugin == QLatin1String("xcb") && xcbDisplay && !xcbDisplay->isEmpty())
+            return QStringLiteral("cannot open the X display %1").arg(quoted(*xcbDisplay));
+        if (plugin == QLatin1String("xcb") && xcbDisplay)
+            break; // no display named at all
+        if (plugin.startsWith(QLatin1String("wayland"))) {
+            const QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
+            return QStringLiteral("cannot open the Wayland display %1")
+                .arg(quoted(display.isEmpty() ? QStringLiteral("wayland-0") : display));
+        }
+        return QStringLiteral("the Qt platform plugin %1 cannot start").arg(quoted(plugin));
+    }
+    return QStringLiteral("cannot open a display (set DISPLAY or WAYLAND_DISPLAY)");
+}
+
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     // Qt's words when no platform plugin could be loaded or none could open its display.
     if (type == QtFatalMsg && text.contains(QLatin1String("Qt platform plugin"))) {
-        std::fprintf(stderr, "%s: cannot open a display (set DISPLAY or WAYLAND_DISPLAY)\n",
-                     buildinfo::programName);
-        std::fflush(stderr);
+        print(stderr, QStringLiteral("%1: %2\n")
+                          .arg(fromLatin1(buildinfo::programName), whyNoPlatform(text)));
         // The application object is half made: leave without running any destructor.
         std::_Exit(1);
     }
@@ -78,6 +127,14 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         return;
     }
     heldMessages.push_back(std::move(message));
+}
+
+QStringList argumentList(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }
 
 } // namespace
@@ -105,6 +162,15 @@ CommandLine::CommandLine(const QStringList& arguments)
                                      QStringLiteral("Show the version and exit."));
     parser.addOption(help);
     parser.addOption(version);
+    // What QApplication and its X11 and Wayland platform plugins take out of the line (Qt 6.4),
+    // with a value and without.
+    for (const char* name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+          "qwindowicon", "qwindowtitle", "geometry", "title", "icon", "session", "display", "name",
+          "visual", "style", "stylesheet", "qmljsdebugger"})
+        parser.addOption(QCommandLineOption(fromLatin1(name), QString(), QStringLiteral("value")));
+    for (const char* name : {"reverse", "testability", "nograb", "dograb", "widgetcount"})
+        parser.addOption(QCommandLineOption(fromLatin1(name)));
     const bool parsed = parser.parse(arguments);
 
     // --help and --version win over whatever else is on the line.
@@ -134,6 +200,8 @@ CommandLine::CommandLine(const QStringList& arguments)
     }
 }
 
+CommandLine::CommandLine(int argc, char* argv[]) : CommandLine(argumentList(argc, argv)) {}
+
 std::optional<int> CommandLine::answer() const
 {
     switch (m_request) {
@@ -148,18 +216,6 @@ std::optional<int> CommandLine::answer() const
         return 2;
     }
     return std::nullopt;
-}
-
-std::optional<int> answerWithoutDisplay(int argc, char* argv[])
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine commandLine(arguments);
-    if (commandLine.request() != CommandLine::Request::Help &&
-        commandLine.request() != CommandLine::Request::Version)
-        return std::nullopt;
-    return commandLine.answer();
 }
 
 DisplayCheck::DisplayCheck()
@@ -184,10 +240,10 @@ void DisplayCheck::release()
 bool screenDepthSupported()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr || screen->depth() >= 16)
+    if (screen == nullptr || screen->depth() >= 15)
         return true;
     print(stderr,
-          QStringLiteral("%1: the screen has %2 bits per pixel; the game needs at least 16\n")
+          QStringLiteral("%1: the screen has %2 bits per pixel; the game needs at least 15\n")
               .arg(fromLatin1(buildinfo::programName))
               .arg(screen->depth()));
     return false;

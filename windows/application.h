@@ -11,15 +11,17 @@ namespace canterly {
 // Sets the application's name, version, desktop file name and window icon.
 void describeApplication();
 
-// The program's own command line: -h/--help and -v/--version, nothing else. Qt's own options
-// (-platform, -display, -style, ...) are taken out by QApplication before the rest is read here.
+// The program's own command line: -h/--help and -v/--version, nothing else, beside the options
+// that Qt takes itself (-platform, -display, -style, ...). It is judged from argv before any
+// display is opened, so that a wrong line gets its answer without one.
 class CommandLine
 {
 public:
     enum class Request { Play, Help, Version, Error };
 
-    // Reads arguments as QCoreApplication::arguments() gives them, the program's path first.
+    // Reads arguments as argv has them, the program's path first.
     explicit CommandLine(const QStringList& arguments);
+    CommandLine(int argc, char* argv[]);
 
     Request request() const { return m_request; }
     // What to print: the help text, the version line or the error line, each ending in '\n'.
@@ -33,14 +35,11 @@ private:
     QString m_text;
 };
 
-// Answers --help and --version straight from argv, before any display is opened, so that they
-// work without one; anything else on the line is not judged then. Returns the exit status when it
-// has answered.
-std::optional<int> answerWithoutDisplay(int argc, char* argv[]);
-
-// Qt ends a program whose platform plugin cannot open its display through a fatal message, that
-// is by abort(). While it lives, this turns that message into one line,
-//   canterly: cannot open a display (set DISPLAY or WAYLAND_DISPLAY)
+// Qt ends a program whose platform plugin cannot be loaded or cannot open its display through a
+// fatal message, that is by abort(). While it lives, this turns that message into one line that
+// names what failed, for example
+//   canterly: cannot open the X display ":5"
+//   canterly: there is no Qt platform plugin "garbage" (available: offscreen, wayland, xcb, ...)
 // and exit status 1. Qt's other messages of that time are held back and passed on at release(),
 // once the display is open, so that a failed start prints the one line only.
 class DisplayCheck
@@ -54,8 +53,9 @@ public:
     void release();
 };
 
-// Qt 6.4 cannot paint on a screen of less than 16 bits per pixel (its Fusion style crashes there
-// and no other style draws anything). Returns false, after one line on stderr, on such a screen.
+// Qt 6.4 cannot paint on a screen of less than 15 bits per pixel (its Fusion style crashes at 8
+// bits and no other style draws anything); 15 bits and more it paints. Returns false, after one
+// line on stderr, on such a screen.
 bool screenDepthSupported();
 
 } // namespace canterly

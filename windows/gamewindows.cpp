@@ -123,18 +123,12 @@ void GameWindows::connectRaceWindow()
 {
     RaceWindow* window = m_raceWindow.get();
     connect(window->timer(), &QTimer::timeout, this, &GameWindows::raceTimerTick);
-    // Input for a hidden window is dropped on its way in; these guards also cover what reaches
-    // a control by other paths, such as an assistive technology's actions.
-    connect(window, &RaceWindow::scoreClicked, this, [this] {
-        if (!m_game.state().CanterlyShown)
-            return;
-        handle([this] { m_game.scoreBoxPenalty(); });
-    });
-    connect(window->playAgainAction(), &QAction::triggered, this, [this] {
-        if (!m_game.state().CanterlyShown)
-            return;
-        handle([this] { m_game.playAgain(); });
-    });
+    // The rules decide whether the input is taken, in whatever phase and by whatever path
+    // (a key, a click, an assistive technology's action) it arrives.
+    connect(window, &RaceWindow::scoreClicked, this,
+            [this] { handle([this] { m_game.scoreBoxPenalty(); }); });
+    connect(window->playAgainAction(), &QAction::triggered, this,
+            [this] { handle([this] { m_game.playAgain(); }); });
     connect(window->aboutAction(), &QAction::triggered, this, &GameWindows::showAbout);
     connect(window->exitAction(), &QAction::triggered, this, &GameWindows::end);
     window->installEventFilter(this);
@@ -232,6 +226,7 @@ void GameWindows::showAbout()
     if (!m_aboutWindow) {
         m_aboutWindow = std::make_unique<AboutWindow>(m_twips);
         m_hiddenWindowInput->watch(m_aboutWindow.get());
+        m_aboutWindow->installEventFilter(this);
         connect(m_aboutWindow->exitAction(), &QAction::triggered, this, &GameWindows::end);
     }
     if (m_aboutWindow->isVisible())
@@ -245,14 +240,25 @@ void GameWindows::showMessage(const std::string& text)
     // The controls show what the rule has done so far, a refused tick undone, while the message
     // is up.
     showState();
-    QWidget* parent = m_game.state().CanterlyShown ? static_cast<QWidget*>(m_raceWindow.get())
-                                                   : static_cast<QWidget*>(m_betForm.get());
-    showMessageBox(parent, toQString(text));
+    const bool overRace = m_game.state().CanterlyShown;
+    QWidget* parent = overRace ? static_cast<QWidget*>(m_raceWindow.get())
+                               : static_cast<QWidget*>(m_betForm.get());
+    showMessageBox(parent, toQString(text),
+                   overRace ? m_raceWindow->exitAction() : m_betForm->exitAction());
 }
 
 // Closing either main window with its frame's close control ends the game, as "Exit" does.
+// When the About window hides (Done, its close control), the main window on screen takes the
+// keyboard back, as after a message box: with no window manager nothing else would give it.
 bool GameWindows::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Hide && !event->spontaneous() && !m_ending &&
+        watched == m_aboutWindow.get()) {
+        if (m_raceWindow->isVisible())
+            m_raceWindow->activateWindow();
+        else if (m_betForm->isVisible())
+            m_betForm->activateWindow();
+    }
     if (event->type() == QEvent::Close &&
         (watched == m_raceWindow.get() || watched == m_betForm.get())) {
         event->ignore(); // the windows stay as they are until end() hides them all

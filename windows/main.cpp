@@ -6,17 +6,14 @@
 
 int main(int argc, char* argv[])
 {
-    if (const std::optional<int> status = canterly::answerWithoutDisplay(argc, argv))
-        return *status; // --help or --version: no display needed
+    // The whole line is judged before the display is opened, Qt's own options included.
+    if (const std::optional<int> status = canterly::CommandLine(argc, argv).answer())
+        return *status;
 
     canterly::DisplayCheck displayCheck;
     QApplication app(argc, argv); // takes Qt's own options out of argv
     displayCheck.release();
 
-    // Qt's options are gone now; what is left is judged (--help and --version were answered).
-    if (const std::optional<int> status =
-            canterly::CommandLine(QCoreApplication::arguments()).answer())
-        return *status;
     if (!canterly::screenDepthSupported())
         return 1;
 

@@ -1,5 +1,6 @@
 #include "messagebox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QMessageBox>
@@ -41,7 +42,7 @@ QStyle* messageBoxStyle()
 
 } // namespace
 
-void showMessageBox(QWidget* parent, const QString& text)
+void showMessageBox(QWidget* parent, const QString& text, QAction* quit)
 {
     QMessageBox box(parent);
     // The button box asks its own style, before it makes the button; a style set on a widget
@@ -54,8 +55,16 @@ void showMessageBox(QWidget* parent, const QString& text)
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setStandardButtons(QMessageBox::Ok);
+    bool quitting = false;
+    if (quit) {
+        box.addAction(quit);
+        QObject::connect(quit, &QAction::triggered, &box, [&box, &quitting] {
+            quitting = true;
+            box.done(QMessageBox::Ok);
+        });
+    }
     box.exec();
-    if (parent) // the keyboard goes back to the window the box stood over
+    if (parent && !quitting) // the keyboard goes back to the window the box stood over
         parent->activateWindow();
 }
 

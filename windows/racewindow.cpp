@@ -2,11 +2,13 @@
 
 #include "controls.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QWindow>
@@ -20,6 +22,23 @@ constexpr int pictureHeight = 127;
 
 const char* const fileMenu = QT_TRANSLATE_NOOP("canterly::RaceWindow", "F&ile");
 const char* const helpMenu = QT_TRANSLATE_NOOP("canterly::RaceWindow", "Help");
+
+// The application's style, except that the keyboard can highlight a greyed-out menu item, as
+// on most desktops: Down from "Exit" stops on a greyed "Play again", where a screen reader says
+// it is unavailable, instead of wrapping round onto "Exit" again.
+class GreyedItemsReachable final : public QProxyStyle
+{
+public:
+    GreyedItemsReachable() : QProxyStyle(QApplication::style()->name()) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 } // namespace
 
@@ -45,6 +64,10 @@ RaceWindow::RaceWindow(Twips twips, QWidget* parent) : QMainWindow(parent), m_tw
     help->setObjectName(QStringLiteral("mnuHelp"));
     m_about = help->addAction(tr("About"));
     m_about->setObjectName(QStringLiteral("mnuFileAbout"));
+    auto* menuStyle = new GreyedItemsReachable;
+    menuStyle->setParent(this);
+    file->setStyle(menuStyle);
+    help->setStyle(menuStyle);
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));

@@ -421,6 +421,7 @@ TEST_P(ScorePenalty, costsTenPointsAfterItsMessage)
     const GameState* watchedState = nullptr;
     GameState initial;
     initial.Money = GetParam().money;
+    initial.CanterlyShown = true; // the score box is clicked in the race window
     Game watched{random,
                  [&](const std::string& text) {
                      recorder.messages.push_back(text);
@@ -481,12 +482,127 @@ TEST_F(GameRules, playAgainResetsTheRaceAndLeavesTheRest)
     EXPECT_EQ(state().OutOf, "Out of 103.75");
 }
 
+// Whether "Play again" would act now: it is tried on a copy of the game.
+bool playAgainActs(const Game& game)
+{
+    Game probe = game;
+    probe.playAgain();
+    return probe.state() != game.state();
+}
+
+// While the race window is shown, its "Play again" item is available exactly when choosing it
+// acts, at every step of a game; the settlement's message is one of the steps.
+TEST_F(GameRules, playAgainIsAvailableExactlyWhenItActs)
+{
+    const Game* checked = nullptr;
+    const auto check = [&](const std::string& step) {
+        const bool acts = playAgainActs(*checked);
+        if (checked->state().CanterlyShown)
+            EXPECT_EQ(checked->state().mnuFilePagain, acts) << step;
+        else
+            EXPECT_FALSE(acts) << step << ": the race window is hidden";
+    };
+    Game watched{random,
+                 [&](const std::string& text) {
+                     recorder.messages.push_back(text);
+                     check("while \"" + text + "\" is open");
+                 },
+                 {}};
+    checked = &watched;
+    const auto step = [&](const std::string& name, auto operation) {
+        operation(watched);
+        check(name);
+    };
+    check("start-up");
+    step("betting window shown", [](Game& g) { g.showBettingWindow(); });
+    random.addOdds(8, 3);
+    step("odds drawn", [](Game& g) { g.drawOdds(); });
+    step("a tick before the bet", [](Game& g) { g.raceTick(); });
+    step("bet accepted", [](Game& g) { g.placeBet(1, true); });
+    EXPECT_FALSE(watched.state().mnuFilePagain) << "greyed from the moment the bet is accepted";
+    random.addSpeeds(5, 8, 2, 3);
+    step("first tick", [](Game& g) { g.raceTick(); });
+    step("penalty during the race", [](Game& g) { g.scoreBoxPenalty(); });
+    for (int tick = 0; tick < 40 && watched.state().Racing == "Racing"; ++tick)
+        step("race tick", [](Game& g) { g.raceTick(); });
+    ASSERT_EQ(watched.state().Racing, "Not Racing");
+    EXPECT_FALSE(watched.state().mnuFilePagain) << "the tick after the settlement offers it";
+    step("tick after the settlement", [](Game& g) { g.raceTick(); });
+    EXPECT_TRUE(watched.state().mnuFilePagain);
+    step("penalty after the race", [](Game& g) { g.scoreBoxPenalty(); });
+    step("play again", [](Game& g) { g.playAgain(); });
+    EXPECT_TRUE(watched.state().BetFormShown);
+    step("a tick while betting", [](Game& g) { g.raceTick(); });
+    random.addOdds(4, 6);
+    step("fresh odds", [](Game& g) { g.drawOdds(); });
+    step("second bet", [](Game& g) { g.placeBet(2, true); });
+    EXPECT_EQ(watched.state().Racing, "Racing");
+    EXPECT_EQ(recorder.messages.size(), 3u) << "two penalties and one settlement";
+}
+
+// Whether the player's input is taken is the rules' decision, in whatever phase it arrives:
+// the race window's score box and "Play again" act only while that window is shown.
+struct HiddenRaceWindowCase
+{
+    const char* name;
+    void (*reach)(Game&); // from start-up to the phase
+};
+
+void PrintTo(const HiddenRaceWindowCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HiddenRaceWindow : public GameRules,
+                         public ::testing::WithParamInterface<HiddenRaceWindowCase>
+{
+};
+
+TEST_P(HiddenRaceWindow, takesNeitherThePenaltyNorPlayAgain)
+{
+    random.addOdds(8, 3);
+    random.addSpeeds(5, 8, 2, 3);
+    random.addOdds(4, 6);
+    GetParam().reach(game());
+    ASSERT_FALSE(state().CanterlyShown);
+    const GameState before = state();
+    const std::size_t messages = recorder.messages.size();
+    game().scoreBoxPenalty();
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(recorder.messages.size(), messages) << "no penalty message";
+    game().playAgain();
+    EXPECT_EQ(state(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, HiddenRaceWindow,
+                         ::testing::Values(HiddenRaceWindowCase{"beforeTheBettingWindowIsShown",
+                                                                [](Game&) {}},
+                                           HiddenRaceWindowCase{"firstBetting",
+                                                                [](Game& g) {
+                                                                    g.showBettingWindow();
+                                                                    g.drawOdds();
+                                                                    g.raceTick();
+                                                                }},
+                                           HiddenRaceWindowCase{"bettingAfterPlayAgain",
+                                                                [](Game& g) {
+                                                                    g.showBettingWindow();
+                                                                    g.drawOdds();
+                                                                    g.placeBet(1, true);
+                                                                    for (int tick = 0; tick < 40;
+                                                                         ++tick)
+                                                                        g.raceTick();
+                                                                    g.playAgain();
+                                                                    g.drawOdds();
+                                                                    g.raceTick();
+                                                                }}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
 TEST_F(GameRules, playAgainWaitsUntilTheRaceIsSettled)
 {
     openBettingWithOdds(8, 3);
     tick(1);
     const GameState racing = state();
-    game().playAgain(); // chosen before the first tick greyed the item out
+    game().playAgain(); // Ctrl+N, before the first tick
     EXPECT_EQ(state(), racing);
 }
 

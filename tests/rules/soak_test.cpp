@@ -52,6 +52,8 @@ TEST(Soak, thousandsOfRandomRacesKeepEveryInvariant)
         ASSERT_NE(phaseOf(s), Phase::None) << after;
         ASSERT_TRUE(onTheGrid(s.pHorse1) && onTheGrid(s.pHorse2)) << after;
         ASSERT_FALSE(s.win1 && s.win2) << after;
+        ASSERT_FALSE(phaseOf(s) == Phase::Racing && s.mnuFilePagain)
+            << after << ": Play again offered during a race";
     };
     Game rules{random, [&](const std::string& text) {
                    ++messagesNow;

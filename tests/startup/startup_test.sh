@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Starts the real program with one command line and one display after another and checks its
 # exit status, its standard output and its standard error against a table:
-#   --help and --version answer without any display; Qt's own options (-platform, -display,
-#   -style, -reverse) are taken; any other argument is a one-line error with status 2;
-#   no display, a display nobody serves, or a platform that cannot open is one line and status 1;
-#   an 8-bit X screen is refused with one line and status 1; a good display starts the game.
+#   the command line is judged before any display: --help and --version answer, Qt's own options
+#   (-platform, -display, -style, -reverse) are taken, and any other argument is a one-line error
+#   with status 2; no display, a display nobody serves, or a platform plugin that is missing or
+#   cannot open is one line that names it, and status 1; an 8-bit X screen is refused with one
+#   line and status 1; a good display starts the game. Then a whole race is played by keys on a
+#   15-bit X screen.
 #
 # Usage: startup_test.sh CANTERLY NAME VERSION   (NAME and VERSION as project() has them)
-# Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb). The two X servers it starts, one with a
-# 24-bit and one with an 8-bit screen, are ended here on every way out.
+# Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb). The three X servers it starts, with a
+# 24-bit, an 8-bit and a 15-bit screen, are ended here on every way out.
 
 set -uo pipefail
 exec </dev/null
@@ -46,6 +48,7 @@ xserver() {
 }
 xserver 24 deep || { echo "FAILED: an X server with a 24-bit screen did not start"; exit 1; }
 xserver 8 shallow || { echo "FAILED: an X server with an 8-bit screen did not start"; exit 1; }
+xserver 15 depth15 || { echo "FAILED: an X server with a 15-bit screen did not start"; exit 1; }
 
 # A display number no server answers on.
 dead=200
@@ -59,8 +62,8 @@ failures=0
 # check NAME STATUS STDOUT STDERR [VAR=VALUE...] -- [ARGUMENT...]
 #   Runs the program in an environment of only PATH, HOME, XDG_RUNTIME_DIR and the VARs, for at
 #   most 3 s (a program still running then is a started game, status 124). STDOUT and STDERR are
-#   the exact outputs; an STDOUT that starts with ~ is instead an extended regular expression
-#   that one of its lines must match.
+#   the exact outputs; an STDOUT or STDERR that starts with ~ is instead an extended regular
+#   expression that one of its lines must match.
 check() {
     local case_name=$1 status=$2 stdout=$3 stderr=$4
     shift 4
@@ -76,7 +79,11 @@ check() {
     else
         [ "$(cat "$tmp/out")" = "$stdout" ] || problems+=("standard output differs")
     fi
-    [ "$(cat "$tmp/err")" = "$stderr" ] || problems+=("standard error differs")
+    if [[ $stderr == ~* ]]; then
+        grep -qE -- "${stderr#\~}" "$tmp/err" || problems+=("standard error does not match /${stderr#\~}/")
+    else
+        [ "$(cat "$tmp/err")" = "$stderr" ] || problems+=("standard error differs")
+    fi
     if [ ${#problems[@]} -eq 0 ]; then
         echo "ok      $case_name"
     else
@@ -105,16 +112,81 @@ check "QT_QPA_PLATFORM chooses the platform"     2 ""  "$(unknown bogus)" QT_QPA
 check "a word argument is status 2"              2 "" \
     "$name: Unexpected argument 'extra'. Try '$name --help'." QT_QPA_PLATFORM=offscreen -- extra
 check "-display chooses the X display"           2 ""  "$(unknown bogus)" -- -display "$deep" --bogus
+check "an unknown option needs no display"       2 ""  "$(unknown foo)"   -- --foo
+check "a word argument needs no display"         2 "" \
+    "$name: Unexpected argument 'extra'. Try '$name --help'." -- extra
+check "a wrong option before a dead display"     2 ""  "$(unknown foo)"   DISPLAY="$dead" -- --foo
+check "Qt's options need no display to be taken" 2 ""  "$(unknown foo)"   -- -style fusion -display "$dead" --foo
 check "no DISPLAY and no WAYLAND_DISPLAY"        1 ""  "$name: $no_display" --
-check "a DISPLAY that no server answers"         1 ""  "$name: $no_display" DISPLAY="$dead" --
-check "-display that no server answers"          1 ""  "$name: $no_display" DISPLAY="$deep" -- -display "$dead"
-check "a WAYLAND_DISPLAY with no compositor"     1 ""  "$name: $no_display" WAYLAND_DISPLAY=wayland-canterly-none --
+check "a DISPLAY that no server answers"         1 ""  "$name: cannot open the X display \"$dead\"" DISPLAY="$dead" --
+check "-display that no server answers"          1 ""  "$name: cannot open the X display \"$dead\"" DISPLAY="$deep" -- -display "$dead"
+check "a WAYLAND_DISPLAY with no compositor"     1 "" \
+    "$name: cannot open the Wayland display \"wayland-canterly-none\"" WAYLAND_DISPLAY=wayland-canterly-none --
+check "wayland with no compositor, DISPLAY set"  1 "" \
+    "$name: cannot open the Wayland display \"wayland-0\"" DISPLAY="$deep" QT_QPA_PLATFORM=wayland --
 check "QT_QPA_PLATFORM=xcb with no DISPLAY"      1 ""  "$name: $no_display" QT_QPA_PLATFORM=xcb --
-check "an unknown -platform"                     1 ""  "$name: $no_display" DISPLAY="$deep" -- -platform nosuchplatform
+no_plugin='~^'"$name"': there is no Qt platform plugin "garbage" \(available: ([a-z0-9-]+, )*xcb(, [a-z0-9-]+)*\)$'
+check "an unknown -platform"                     1 ""  "$no_plugin" DISPLAY="$deep" -- -platform garbage
+check "an unknown QT_QPA_PLATFORM"               1 ""  "$no_plugin" DISPLAY="$deep" QT_QPA_PLATFORM=garbage --
 check "an 8-bit X screen is refused"             1 "" \
-    "$name: the screen has 8 bits per pixel; the game needs at least 16" DISPLAY="$shallow" --
+    "$name: the screen has 8 bits per pixel; the game needs at least 15" DISPLAY="$shallow" --
+check "a 15-bit X screen starts the game"      124 ""  ""                 DISPLAY="$depth15" --
 check "a 24-bit X screen starts the game"      124 ""  ""                 DISPLAY="$deep" --
 check "the offscreen platform starts the game" 124 ""  ""                 -- -platform offscreen
+
+# A whole race by keys on the 15-bit screen: Space bets on the horse whose box has the focus,
+# Return dismisses the result, Ctrl+Q ends the game; each window must show up, drawn.
+play_at_15_bits() {
+    local pid problem=""
+    DISPLAY=$depth15 env -i PATH="$PATH" HOME="$tmp" XDG_RUNTIME_DIR="$tmp/runtime" \
+        DISPLAY="$depth15" "$game" >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    # window TITLE: waits up to 20 s for a shown window of that title and prints its id
+    window() { DISPLAY=$depth15 timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -1; }
+    keys() { DISPLAY=$depth15 xdotool key --delay 50 "$@"; }
+    if [ -z "$(window 'Betting form')" ]; then
+        problem="the betting window did not show"
+    else
+        sleep 0.5 # its first odds
+        keys space
+        local race
+        race=$(window 'And there off!')
+        if [ -z "$race" ]; then
+            problem="Space placed no bet"
+        elif [ -z "$(window Canterly)" ]; then
+            problem="no result message"
+        else
+            keys Return
+            sleep 0.5
+            DISPLAY=$depth15 import -window "$race" "$tmp/race.png" 2>/dev/null
+            local colours
+            colours=$(convert "$tmp/race.png" -format %k info: 2>/dev/null)
+            [ "${colours:-0}" -ge 4 ] || problem="the race window is not drawn ($colours colours)"
+            keys ctrl+q
+        fi
+    fi
+    local status=0
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid"
+        problem="${problem:-Ctrl+Q did not end the game}"
+    fi
+    wait "$pid" || status=$?
+    [ -z "$problem" ] && [ "$status" -ne 0 ] && problem="exit status $status"
+    [ -z "$problem" ] && [ -s "$tmp/err" ] && problem="it wrote to standard error"
+    if [ -z "$problem" ]; then
+        echo "ok      a race is played by keys on a 15-bit X screen"
+    else
+        failures=$((failures + 1))
+        echo "FAILED  a race is played by keys on a 15-bit X screen: $problem"
+        sed 's/^/        stderr: /' "$tmp/err"
+    fi
+}
+if command -v xdotool >/dev/null && command -v import >/dev/null; then
+    play_at_15_bits
+else
+    echo "skipped a race on a 15-bit X screen: xdotool or ImageMagick is missing"
+fi
 
 if [ "$failures" -gt 0 ]; then
     echo "FAILED: $failures case(s)"

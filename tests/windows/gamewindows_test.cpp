@@ -128,8 +128,9 @@ private Q_SLOTS:
         QVERIFY(!bet().isVisible());
         QCOMPARE(race().controls().Racing->text(), QStringLiteral("Racing"));
 
-        QTRY_VERIFY(!race().playAgainAction()->isEnabled());
-        QCOMPARE(race().controls().Odds->text(), QStringLiteral("10:3"));
+        QVERIFY(!race().playAgainAction()->isEnabled());
+        QTRY_COMPARE(race().controls().Odds->text(), QStringLiteral("10:3")); // the first tick
+        QVERIFY(!race().playAgainAction()->isEnabled());
         QCOMPARE(race().controls().Label4->text(), QStringLiteral("Horse 1"));
         QTRY_VERIFY(race().horse(1)->x() > race().horse(2)->x());
 
@@ -150,6 +151,30 @@ private Q_SLOTS:
         QCOMPARE(race().controls().Text1->text(), QStringLiteral("10"));
         QTest::qWait(300);
         QCOMPARE(boxes->seen().size(), 1);
+    }
+
+    // Between the accepted bet and the race's first tick, "Play again" would do nothing: the
+    // menu item and Ctrl+N are greyed out from the bet on.
+    void playAgainIsGreyedFromTheMomentTheBetIsAccepted()
+    {
+        stopTimers();
+        windows->betTimerTick();
+        QVERIFY(race().playAgainAction()->isEnabled());
+        clickHorse(1);
+        QVERIFY(race().isVisible());
+        QVERIFY2(!race().playAgainAction()->isEnabled(), "offered before the race's first tick");
+        race().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        QTest::keyClick(&race(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(race().isVisible());
+        QCOMPARE(state().Racing, "Racing");
+        random->addSpeeds(10, 10, 1, 3);
+        windows->raceTimerTick();
+        QVERIFY(!race().playAgainAction()->isEnabled());
+        runTheRace();
+        QVERIFY2(!race().playAgainAction()->isEnabled(), "the tick after the settlement offers it");
+        windows->raceTimerTick();
+        QVERIFY(race().playAgainAction()->isEnabled());
     }
 
     void playAgainResetsTheRaceAndDrawsFreshOdds()
@@ -631,6 +656,140 @@ private Q_SLOTS:
         QCOMPARE(ended.size(), 1);
         QVERIFY(!race().isVisible());
         QVERIFY(!bet().isVisible());
+    }
+
+    // During a race "Play again" is greyed out but the keyboard can still highlight it, so Down
+    // from "Exit" stops there instead of wrapping round onto "Exit", and Return on it does
+    // nothing; after the race the same keys play again.
+    void downInTheFileMenuStopsOnTheGreyedPlayAgain()
+    {
+        stopTimers();
+        QSignalSpy ended(windows.get(), &GameWindows::ended);
+        windows->betTimerTick();
+        clickHorse(1);
+        random->addSpeeds(10, 10, 1, 3);
+        windows->raceTimerTick();
+        race().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        const auto openFileMenu = [this]() -> QMenu* {
+            QTest::keyClick(&race(), Qt::Key_I, Qt::AltModifier);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu && menu->activeAction() != race().exitAction())
+                return nullptr; // the menu opens on "Exit"
+            return menu;
+        };
+        QMenu* menu = openFileMenu();
+        QVERIFY2(menu, "Alt+I opens the File menu on 'Exit'");
+        QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction(), race().playAgainAction());
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(menu)->child(1);
+        QVERIFY(item);
+        QCOMPARE(item->text(QAccessible::Name), QStringLiteral("Play again"));
+        QVERIFY2(item->state().disabled, "a screen reader is told the item is unavailable");
+        QTest::keyClick(menu, Qt::Key_Return);
+        QCOMPARE(ended.size(), 0);
+        QVERIFY(race().isVisible());
+        QCOMPARE(state().Racing, "Racing");
+        if (QApplication::activePopupWidget())
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+
+        runTheRace();
+        windows->raceTimerTick();
+        race().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        menu = openFileMenu();
+        QVERIFY(menu);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction(), race().playAgainAction());
+        QTest::keyClick(menu, Qt::Key_Return);
+        QVERIFY2(bet().isVisible() && !race().isVisible(), "Down, Return played again");
+        QCOMPARE(ended.size(), 0);
+    }
+
+    // When the About window hides, by Done or its close control, the main window on screen
+    // takes the keyboard back, with no window manager to give it. (Alt+O is played on the real
+    // program: the offscreen platform has no access keys.)
+    void theKeyboardGoesBackWhenTheAboutWindowHides_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("playedAgain");
+        QTest::newRow("Done clicked") << QStringLiteral("click") << false;
+        QTest::newRow("Space on Done") << QStringLiteral("space") << false;
+        QTest::newRow("closed") << QStringLiteral("close") << false;
+        QTest::newRow("Done clicked after Play again") << QStringLiteral("click") << true;
+    }
+
+    void theKeyboardGoesBackWhenTheAboutWindowHides()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, playedAgain);
+        stopTimers();
+        windows->betTimerTick();
+        clickHorse(1);
+        random->addSpeeds(10, 10, 1, 3);
+        runTheRace();
+        windows->raceTimerTick();
+        race().aboutAction()->trigger();
+        AboutWindow* about = windows->aboutWindow();
+        QVERIFY(QTest::qWaitForWindowActive(about));
+        if (playedAgain)
+            race().playAgainAction()->trigger();
+        QWidget* expected = playedAgain ? static_cast<QWidget*>(&bet()) : &race();
+        about->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(about));
+        if (how == QLatin1String("click"))
+            QTest::mouseClick(about->doneButton(), Qt::LeftButton);
+        else if (how == QLatin1String("space"))
+            QTest::keyClick(about->doneButton(), Qt::Key_Space);
+        else
+            about->close();
+        QVERIFY(!about->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), expected);
+    }
+
+    // Ctrl+Q ends the game from a message box too, whichever window it stands over; the box
+    // closes with the game.
+    void ctrlQInAMessageBoxEndsTheGame_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a refused bet") << QStringLiteral("refused");
+        QTest::newRow("the penalty") << QStringLiteral("penalty");
+        QTest::newRow("the settlement") << QStringLiteral("settlement");
+    }
+
+    void ctrlQInAMessageBoxEndsTheGame()
+    {
+        QFETCH(QString, message);
+        stopTimers();
+        QSignalSpy ended(windows.get(), &GameWindows::ended);
+        bool pressed = false;
+        boxes->whileOpen = [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box || !QTest::qWaitForWindowActive(box))
+                return;
+            pressed = true;
+            QTest::keyClick(box, Qt::Key_Q, Qt::ControlModifier);
+        };
+        windows->betTimerTick();
+        if (message == QLatin1String("refused")) {
+            typeOver(bet().controls().bet, QStringLiteral("500"));
+            clickHorse(1);
+        } else {
+            clickHorse(1);
+            if (message == QLatin1String("penalty")) {
+                QTest::mouseClick(race().controls().Money, Qt::LeftButton);
+            } else {
+                random->addSpeeds(10, 10, 1, 3);
+                runTheRace();
+            }
+        }
+        QVERIFY(pressed);
+        QCOMPARE(boxes->seen().size(), 1);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!race().isVisible());
+        QVERIFY(!bet().isVisible());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
     }
 
     void aHorsePictureShowsTheFocusFrameWhileItHasTheFocus()
