@@ -42,7 +42,8 @@ Input, the way a player or assistive technology gives it (X11 ones through XTEST
     click(game, acc)             the pointer on aim(game, acc): the middle (a check box: its square)
     act(game, acc, *actions)     the first AT-SPI action offered, e.g. act(g, box, "Toggle")
     type_stake(game, form, text, how)   replaces the stake box's text
-    choose(game, window, menu, item, how="keyboard"|"pointer"|"action")
+    open_menu(game, window, menu, how, focus=True) -> the open popup menu
+    choose(game, window, menu, item, how="keyboard"|"pointer"|"action", focus=True)
 
 The steps of a race, each waiting for what the program shows and checking it:
     play_race(game, score="100", horse=1, stake="10", how="keyboard"|"pointer"|"action")
@@ -563,18 +564,21 @@ def focus_like_a_window_manager(game, window):
     expect_active(game, window)
 
 
-def open_menu(game, window, menu, how="keyboard"):
+def open_menu(game, window, menu, how="keyboard", focus=True):
     """Opens the window's menu (its caption without the access key's &); returns the popup.
-    By keyboard, Alt and the access key; File is the only one that has one, Right goes on."""
+    By keyboard, Alt and the access key; File is the only one that has one, Right goes on.
+    With focus, the window is given the keyboard first, as a window manager gives it back when
+    a window over it closes; without, it must have the keyboard already."""
     item = game.find(window, "menu item", menu)
     if how == "action":
         return item
     if how == "pointer":
         click(game, item)
     else:
-        # Nothing here gives the focus back to a window when a message box or the About window
-        # over it closes; a window manager does.
-        focus_like_a_window_manager(game, window)
+        if focus:
+            focus_like_a_window_manager(game, window)
+        else:
+            expect_active(game, window)
         press("alt+i")
         if menu != "File":
             highlighted_first(game, popup_of(game, game.find(window, "menu item", "File")))
@@ -603,10 +607,11 @@ def highlighted_first(game, popup):
          timeout=5)
 
 
-def choose(game, window, menu, name, how="keyboard"):
+def choose(game, window, menu, name, how="keyboard", focus=True):
     """Chooses the item of the window's menu: by keyboard with the arrows from the first item
-    and Return (or the access key x for Exit), with the pointer, or by its AT-SPI action."""
-    popup = open_menu(game, window, menu, how)
+    and Return (or the access key x for Exit), with the pointer, or by its AT-SPI action. focus
+    as for open_menu."""
+    popup = open_menu(game, window, menu, how, focus)
     item = game.find(popup if how != "action" else window, "menu item", name)
     if how == "action":
         act(game, item, "Click", "Press")
