@@ -222,11 +222,6 @@ class Desktop:
             raise BenchError(f"xdotool {' '.join(args)}: {result.stderr.strip()}")
         return result.stdout
 
-    def size(self, window):
-        shell = dict(line.split("=", 1) for line in
-                     self.xdotool("getwindowgeometry", "--shell", window).split())
-        return int(shell["WIDTH"]), int(shell["HEIGHT"])
-
     def click(self, window, x, y):
         self.xdotool("mousemove", "--window", window, str(x), str(y), "click", "1")
 

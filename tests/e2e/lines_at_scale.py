@@ -25,7 +25,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import player  # noqa: E402
-from player import Failure, check, log  # noqa: E402
+from player import check, log  # noqa: E402
 
 DARK = 100  # a line's grey level is at most this
 LIGHT = 180  # the background beside it at least this
@@ -84,7 +84,7 @@ class Picture:
                 lines[-1] = (across, min(first, start), max(last, end), thickness + 1)
             else:
                 lines.append((a, start, end, 1))
-        return lines, dark
+        return lines
 
 
 def check_crisp(name, picture, line, vertical, thickness):
@@ -115,7 +115,7 @@ def check_race_window(game, race, out, thickness):
     for (x, y, w, h), horse in zip(before, horses):
         left, top, right, bottom = picture.place(horse)
         masks.append((min(x - picture.left, left), top, right, bottom))
-    lines, _ = picture.lines(True, masks)
+    lines = picture.lines(True, masks)
     check(len(lines) == 3, f"race window: {len(lines)} vertical lines, expected 3: {lines}")
 
     def label(caption):
@@ -142,7 +142,7 @@ def check_race_window(game, race, out, thickness):
 
 def check_about_window(game, about, out, thickness):
     picture = Picture(game, about, os.path.join(out, "about.png"))
-    lines, _ = picture.lines(False)
+    lines = picture.lines(False)
     check(len(lines) == 1, f"About window: {len(lines)} horizontal lines, expected 1: {lines}")
     title = picture.place(game.find(about, "label", "Canterly v1.0"))
     text = picture.place(game.find(about, "label", "This program was made by Orvandel.  "
