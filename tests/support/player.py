@@ -38,10 +38,14 @@ afresh on every call:
 
 Input, the way a player or assistive technology gives it (X11 ones through XTEST):
     press(keys)                  xdotool key names, e.g. press("alt+i")
-    screenshot(path, window_id=None, crop=None)   import's picture, once it is not blank
-    click(game, acc)             the pointer on aim(game, acc): the middle (a check box: its square)
+    tab_to(game, window, acc)    Tab until the object has the keyboard focus
+    aim(game, acc)               where a player clicks it: the middle (a check box: its square)
+    click(game, acc)             the pointer's button there
     act(game, acc, *actions)     the first AT-SPI action offered, e.g. act(g, box, "Toggle")
-    type_stake(game, form, text, how)   replaces the stake box's text
+    focus_like_a_window_manager(game, window), expect_active(game, window)
+    mapped_window(caption) -> X window id;  xdotool(*args) -> its output
+    screenshot(path, window_id=None, crop=None)   import's picture, once it is not blank
+    type_stake(game, form, stake_box, text, how)   replaces the stake box's text
     open_menu(game, window, menu, how, focus=True) -> the open popup menu
     choose(game, window, menu, item, how="keyboard"|"pointer"|"action", focus=True)
 
@@ -51,7 +55,7 @@ The steps of a race, each waiting for what the program shows and checking it:
         settled score, checked against the rule (a lost bet costs the stake, a won one adds
         stake x other odds / own odds, rounded to cents); the steps it is made of:
     betting_form_ready(game, score) -> (form, stake box, [horse boxes], (odds1, odds2))
-    place_bet(game, form, horse, how)    ticks the horse's box
+    place_bet(game, form, horse_box, how)    ticks the horse's box
     expect_race_shows_bet(game, race, horse, odds) -> the status label
     result_message(game, horse) -> (message box, its text)
     dismiss_result(game, message, how)
