@@ -18,12 +18,14 @@ build_packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
                 qt6-qpa-plugins fonts-dejavu-core)
 test_packages=(libgtest-dev locales xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core
                python3-pyatspi desktop-file-utils appstream dpkg-dev file clang-14 libclang-rt-14-dev libxcb1-dev
-               valgrind lintian clang-format-14 weston qt6-wayland)
+               valgrind lintian clang-format-14 weston qt6-wayland
+               qt6-base-private-dev)
 # A screen reader with a speech log, the desktops' compositors and window managers, and the
 # distribution's checks of a package, each for the tests that use them.
 screen_reader_packages=(orca speech-dispatcher openbox)
-desktop_packages=(mutter kwin-wayland sway xwayland xfwm4)
-package_check_packages=(reprotest diffoscope-minimal appstream-generator blhc)
+desktop_packages=(mutter kwin-wayland sway xwayland xfwm4 xdg-desktop-portal xdg-desktop-portal-gtk libglib2.0-bin
+                  x11-xserver-utils libwayland-dev plasma-wayland-protocols)
+package_check_packages=(reprotest diffoscope-minimal appstream-generator blhc gdb)
 
 packages=("${build_packages[@]}")
 [ "$mode" = test ] && packages+=("${test_packages[@]}" "${screen_reader_packages[@]}" "${desktop_packages[@]}"

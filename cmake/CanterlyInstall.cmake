@@ -29,6 +29,13 @@ if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
         "${CMAKE_MATCH_1}, not ${PROJECT_VERSION}, the version of project()")
 endif()
 set(CANTERLY_RELEASE_DATE "${CMAKE_MATCH_2}")
+# The release date as seconds since 1970 (midnight UTC), from its days since then.
+string(REGEX MATCH "^([0-9]+)-0*([0-9]+)-0*([0-9]+)$" date_parts "${CANTERLY_RELEASE_DATE}")
+set(year ${CMAKE_MATCH_1})
+math(EXPR month_from_march "(${CMAKE_MATCH_2} + 9) % 12")
+math(EXPR year "${year} - ${month_from_march} / 10")
+math(EXPR CANTERLY_RELEASE_EPOCH "86400 * (365 * ${year} + ${year} / 4 - ${year} / 100 + ${year} / 400
+    + (153 * ${month_from_march} + 2) / 5 + ${CMAKE_MATCH_3} - 1 - 719468)")
 file(STRINGS "${PROJECT_SOURCE_DIR}/resources/changelog" newest_change LIMIT_COUNT 1)
 if(NOT newest_change MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
     message(FATAL_ERROR "The newest entry of resources/changelog is not for ${PROJECT_VERSION}, "
@@ -71,6 +78,10 @@ endif()
 
 # --- install rules ---
 
+# The folders that installing creates, whatever the umask of whoever installs or packages.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 install(TARGETS canterly
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT program
     BUNDLE DESTINATION . COMPONENT program)
@@ -87,13 +98,12 @@ if(UNIX AND NOT APPLE)
     set(debian_program_dir games)
     install(TARGETS canterly
         RUNTIME DESTINATION ${debian_program_dir} COMPONENT debian_program EXCLUDE_FROM_ALL)
-    # A stripped install (cpack strips) also drops the compiler's notes, as Debian's dh_strip does.
+    # The package's program without the compiler's notes, as Debian's dh_strip makes it; cpack
+    # then moves its symbols into the debug package and strips it.
     install(CODE "
-        if(CMAKE_INSTALL_DO_STRIP)
-            execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
-                --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${debian_program_dir}/${PROJECT_NAME}\"
-                COMMAND_ERROR_IS_FATAL ANY)
-        endif()"
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+            --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${debian_program_dir}/${PROJECT_NAME}\"
+            COMMAND_ERROR_IS_FATAL ANY)"
         COMPONENT debian_program EXCLUDE_FROM_ALL)
 
     install(FILES "${CANTERLY_DESKTOP_FILE}"
@@ -102,9 +112,13 @@ if(UNIX AND NOT APPLE)
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo" COMPONENT canterly)
     install(FILES "${CANTERLY_MANUAL_PAGE_GZ}"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man6" COMPONENT canterly)
-    foreach(size 16 32 48 64 256)
-        install(FILES "${PROJECT_SOURCE_DIR}/resources/icons/${size}.png"
-            DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
+    # The theme's folders and the picture each takes: 48, 64 and 128 at twice the pixels too, the
+    # sizes that software centres and high-resolution desktops look for.
+    set(icon_folders 16x16 32x32 48x48 64x64 128x128 256x256 48x48@2 64x64@2 128x128@2)
+    set(icon_pixels  16    32    48    64    128     256     96      128     256)
+    foreach(folder pixels IN ZIP_LISTS icon_folders icon_pixels)
+        install(FILES "${PROJECT_SOURCE_DIR}/resources/icons/${pixels}.png"
+            DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${folder}/apps"
             RENAME "${CANTERLY_APP_ID}.png"
             COMPONENT canterly)
     endforeach()
@@ -139,6 +153,11 @@ set(CPACK_PACKAGE_CONTACT "The Canterly developers <${CANTERLY_CONTACT_EMAIL}>")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Canterly")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
+find_package(Git QUIET)
+set(CANTERLY_CPACK_OPTIONS "${PROJECT_BINARY_DIR}/CanterlyCPackOptions.cmake")
+configure_file("${PROJECT_SOURCE_DIR}/cmake/CanterlyCPackOptions.cmake.in"
+    "${CANTERLY_CPACK_OPTIONS}" @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE "${CANTERLY_CPACK_OPTIONS}")
 
 if(WIN32)
     set(CPACK_GENERATOR "ZIP")
@@ -149,6 +168,7 @@ elseif(APPLE)
 else()
     set(CPACK_GENERATOR "DEB")
     set(program_component debian_program)
+    set(canterly_deb ON)
 endif()
 # This build tree's components "canterly" and the program, installed at the package's root; an
 # install rule added elsewhere for a tool of our own stays out of the package.
@@ -168,5 +188,26 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The program's symbols go into canterly-dbgsym_<version>_<arch>.ddeb, under
+# /usr/lib/debug/.build-id/, where gdb looks for them; cpack strips the program once they are out,
+# so it must get it unstripped.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+if(canterly_deb)
+    set(CPACK_STRIP_FILES OFF)
+    set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/CanterlyDebugPackage.cmake")
+endif()
 
 include(CPack)
+
+# `cmake --build <tree> --target deb`: the Debian packages in <tree>/packages, made as
+# dpkg-buildpackage makes them, under umask 022, so that the archives' members have the same
+# modes whoever makes them.
+if(canterly_deb)
+    add_custom_target(deb
+        COMMAND sh -c "umask 022 && exec \"$0\" -G DEB --config \"$1\" -B \"$2\""
+            "${CMAKE_CPACK_COMMAND}" "${PROJECT_BINARY_DIR}/CPackConfig.cmake"
+            "${PROJECT_BINARY_DIR}/packages"
+        COMMENT "Making the Debian packages in ${PROJECT_BINARY_DIR}/packages"
+        VERBATIM)
+    add_dependencies(deb canterly compressed_docs)
+endif()

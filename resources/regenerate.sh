@@ -34,7 +34,7 @@ styled_icon() {
     sed "s|<svg [^>]*>|&<style>${css}</style>|" icon.svg > "$work/styled.svg"
     rsvg-convert -w "$1" -h "$1" "$work/styled.svg" -o "$work/styled.png"
 }
-for size in 32 48 64 256; do
+for size in 32 48 64 96 128 256; do
     styled_icon "$size" ''
     convert "$work/styled.png" -depth 8 "${clean[@]}" "PNG32:icons/$size.png"
 done

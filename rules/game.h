@@ -19,6 +19,16 @@ inline constexpr double stepPerSpeedUnit = 30;
 // The rules of the game, working on one GameState for the life of the program. Each operation
 // is what one window event runs, with what the player did as its arguments; the windows show the
 // state afterwards. The state changes through these operations only.
+//
+// Two contracts bind the rules to the windows that run them:
+// - Every value an operation reads lives in GameState. A timer whose tick left the state as it
+//   found it sleeps until the state changes (windows/sleepingtimers.h), so a tick that read
+//   anything else would sleep through that value's change. m_settling is the one exception: it
+//   changes only inside a tick that changes the state as well.
+// - The message hook returns only when the player has dismissed the message, and meanwhile the
+//   toolkit's modal loop goes on running the timers' ticks: raceTick and drawOdds re-enter the
+//   rules from inside the hook. An operation leaves the state as it must be seen before it calls
+//   the hook, and reads it again afterwards.
 class Game
 {
 public:

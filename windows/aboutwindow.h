@@ -1,13 +1,15 @@
 #pragma once
 
+#include "controls.h"
+#include "twips.h"
+#include "windowsize.h"
+
 #include <QWidget>
 
 class QAction;
 class QPushButton;
 
 namespace canterly {
-
-class Twips;
 
 // The About window: title, author and where to send comments. "Done" and the close control
 // hide it; it is only ever shown and hidden again.
@@ -16,13 +18,23 @@ class AboutWindow final : public QWidget
     Q_OBJECT
 
 public:
-    explicit AboutWindow(const Twips& twips, QWidget* parent = nullptr);
+    // Opens fitted to the screen at its layout's place (see windowsize.h).
+    explicit AboutWindow(QWidget* parent = nullptr);
+
+    // Fits the window again to the screen it stands on.
+    void fitToScreen(Fitting fitting = Fitting::Again);
+    const Twips& twips() const { return m_fit.twips; }
 
     QPushButton* doneButton() const { return m_done; }
     // The standard Quit key, which ends the game from this window too.
     QAction* exitAction() const { return m_exit; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    Fit m_fit;
+    BuiltControls m_built;
     QPushButton* m_done = nullptr;
     QAction* m_exit = nullptr;
 };

@@ -1,10 +1,75 @@
 #pragma once
 
+#include "betform.h"
+#include "gamestate.h"
+#include "racewindow.h"
+
+#include <QAccessible>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
 namespace canterly {
 
 // Tells assistive technologies, once for the program, that the betting and About windows are
 // windows like the race window: the role "frame", with the caption as their name, rather than a
-// plain panel's. Call it before the windows are built.
+// plain panel's; and gives the game's text boxes a text interface of their own (see
+// accessibility.cpp). Call it before the windows are built.
 void describeWindowsToAssistiveTechnologies();
+
+// What a screen reader says beyond the controls' own texts, as accessible descriptions, which
+// Orca speaks with a control when it takes the focus (a window's first announcement included):
+//   * a horse's box: the odds drawn for that horse;
+//   * the stake box: the score, which the stake may not exceed;
+//   * the race window's controls that take the focus: the race report, which says that a race
+//     has started, the horse bet on and the odds; while it runs, the leader and the quarter of
+//     the track it has passed, a few times a race, which is also announced wherever the focus
+//     is; and the score whenever it changes.
+// Nothing is written while no assistive technology is active; when one becomes active, the
+// descriptions are written from the state then.
+class SpokenState final : public QAccessible::ActivationObserver
+{
+public:
+    using CurrentState = std::function<const GameState&()>;
+
+    SpokenState(const BetForm::Controls& bet, const RaceWindow::Controls& race,
+                CurrentState currentState);
+    ~SpokenState() override;
+    SpokenState(const SpokenState&) = delete;
+    SpokenState& operator=(const SpokenState&) = delete;
+
+    // After the state was written into the controls: writes the descriptions that changed.
+    void show(const GameState& state);
+
+    // The texts themselves, for the state given, and the report as it stands.
+    static QString oddsDescription(const std::string& odds);
+    static QString scoreDescription(const std::string& score);
+    static QString raceStartReport(const GameState& state);
+    static QString leaderReport(int horse, int quarter); // quarter: 1 to 3
+    const QString& raceReport() const { return m_report; }
+
+    // Race ticks between two reports (the start's included) of the leader: three seconds, and
+    // one in the last four ticks of the race, so that every race has a report while it runs.
+    static constexpr int ticksBetweenReports = 30;
+    static constexpr int ticksNearTheEnd = 4;
+    static constexpr int ticksBetweenReportsNearTheEnd = 10;
+
+private:
+    void accessibilityActiveChanged(bool active) override;
+    // Brings the report up to date; tells whether it now reports the leader.
+    bool updateReport(const GameState& state);
+    void announce(const QString& text);
+
+    BetForm::Controls m_bet;
+    RaceWindow::Controls m_race;
+    CurrentState m_currentState;
+    bool m_active;            // whether an assistive technology is active, as Qt last told
+    bool m_described = false; // whether the descriptions follow the state (an AT was active)
+    GameState m_seen;         // the state that the descriptions were last brought up to date with
+    QString m_report;
+    QPointer<QWidget> m_announcer;
+    int m_reportedQuarter = 0;
+    int m_movesSinceReport = 0;
+};
 
 } // namespace canterly

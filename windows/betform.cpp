@@ -1,6 +1,7 @@
 #include "betform.h"
 
 #include "controls.h"
+#include "windowsize.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -9,11 +10,13 @@
 
 namespace canterly {
 
-BetForm::BetForm(const Twips& twips, QWidget* parent) : QWidget(parent)
+BetForm::BetForm(QWidget* parent) : QWidget(parent), m_fit{Twips(Twips::nativeTwipsPerPixel), {}}
 {
     namespace bet = layout::bet;
-    placeWindow(this, this, bet::window, twips);
-    const BuiltControls built = buildControls(this, bet::controls, twips);
+    nameWindow(this, bet::window);
+    m_fit = fitWindow(this, this, bet::window, 0, Fitting::Opening);
+    m_built = buildControls(this, bet::controls, m_fit.twips);
+    const BuiltControls& built = m_built;
     m_controls = {
         .win1 = built.get<bet::win1>(),
         .win2 = built.get<bet::win2>(),
@@ -33,6 +36,23 @@ BetForm::BetForm(const Twips& twips, QWidget* parent) : QWidget(parent)
 
     // The shortest interval there is without spinning: a 0 ms timer would fire whenever idle.
     m_timer = startPreciseTimer(this, "Timer1", 1);
+}
+
+void BetForm::fitToScreen(Fitting fitting)
+{
+    const bool shown = m_fit.shown;
+    m_fit = fitWindow(this, this, layout::bet::window, 0, fitting);
+    m_fit.shown = shown;
+    m_built.place(m_fit.twips);
+}
+
+void BetForm::showEvent(QShowEvent* event)
+{
+    // Fitted while no window had shown, with a guess of the desktop's frame.
+    if (frameChanged(this, m_fit))
+        fitToScreen(refitting(m_fit));
+    m_fit.shown = true;
+    QWidget::showEvent(event);
 }
 
 } // namespace canterly

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "controls.h"
 #include "twips.h"
+#include "windowsize.h"
 
 #include <QWidget>
 
@@ -30,7 +32,12 @@ public:
         QLabel* OutOf;
     };
 
-    explicit BetForm(const Twips& twips, QWidget* parent = nullptr);
+    // Opens fitted to the screen at its layout's place (see windowsize.h).
+    explicit BetForm(QWidget* parent = nullptr);
+
+    // Fits the window again to the screen it stands on.
+    void fitToScreen(Fitting fitting = Fitting::Again);
+    const Twips& twips() const { return m_fit.twips; }
 
     const Controls& controls() const { return m_controls; }
     QCheckBox* horseBox(int number) const
@@ -41,7 +48,12 @@ public:
     // The standard Quit key, which ends the game from this window too.
     QAction* exitAction() const { return m_exit; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    Fit m_fit;
+    BuiltControls m_built;
     Controls m_controls{};
     QTimer* m_timer = nullptr;
     QAction* m_exit = nullptr;

@@ -1,8 +1,6 @@
 // Builds the widgets of a window from its layout table, and the window itself around them.
 #include "controls.h"
 
-#include "screenfit.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -11,7 +9,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 #include <QTimer>
@@ -129,37 +126,15 @@ QWidget* BuiltControls::widget(const layout::Control& control) const
     qFatal("the control %s is not in this window's layout", control.name);
 }
 
-void placeWindow(QWidget* window, QWidget* client, const layout::Window& layout, const Twips& twips)
+void nameWindow(QWidget* window, const layout::Window& layout)
 {
     window->setObjectName(QString::fromUtf8(layout.name));
     window->setWindowTitle(QString::fromUtf8(layout.caption));
-    const QSize size = twips.size(layout.width, layout.height);
-    if (client == window) {
-        window->resize(size);
-    } else {
-        client->setFixedSize(size);
-        window->adjustSize(); // the client area with the menu bar, as it will be shown
-    }
-    if (twips.fontScale() != 1)
-        client->setFont(twips.font(layout::Font::Default));
-    // The layout's place where the frame fits on the screen there, else moved just enough.
-    const QPoint wanted(twips.pixels(layout.left), twips.pixels(layout.top));
-    const QScreen* screen = QGuiApplication::screenAt(wanted);
-    const QRect available = screen ? screen->availableGeometry() : availableScreenArea();
-    const QMargins frame = windowFrame(window);
-    const QSize frameSize = window->size().grownBy(frame);
-    window->move(insideArea(QRect(wanted, frameSize), available));
 }
 
-BuiltControls buildControls(QWidget* client, layout::Controls controls, const Twips& twips)
+void BuiltControls::place(const Twips& twips) const
 {
-    BuiltControls built;
-    QWidget* frame = nullptr;
-    for (const layout::Control* control : controls) {
-        QWidget* widget = createWidget(*control, control->inFrame && frame ? frame : client);
-        if (control->kind == Kind::Frame)
-            frame = widget;
-        widget->setObjectName(QString::fromUtf8(control->name));
+    for (const auto& [control, widget] : m_widgets) {
         if (control->font != layout::Font::Default)
             widget->setFont(twips.font(control->font));
         const layout::Place& place = control->place;
@@ -171,9 +146,22 @@ BuiltControls buildControls(QWidget* client, layout::Controls controls, const Tw
                 rect.setHeight(LineControl::across);
         }
         widget->setGeometry(rect);
+    }
+}
+
+BuiltControls buildControls(QWidget* client, layout::Controls controls, const Twips& twips)
+{
+    BuiltControls built;
+    QWidget* frame = nullptr;
+    for (const layout::Control* control : controls) {
+        QWidget* widget = createWidget(*control, control->inFrame && frame ? frame : client);
+        if (control->kind == Kind::Frame)
+            frame = widget;
+        widget->setObjectName(QString::fromUtf8(control->name));
         widget->setVisible(!control->hidden);
         built.m_widgets.emplace_back(control, widget);
     }
+    built.place(twips);
     return built;
 }
 

@@ -43,6 +43,9 @@ public:
         return static_cast<typename WidgetOf<control.kind>::type*>(widget(control));
     }
 
+    // Gives every control its place and font at this scale.
+    void place(const Twips& twips) const;
+
 private:
     friend BuiltControls buildControls(QWidget*, layout::Controls, const Twips&);
     // The widget of a control of this table; a control of another table is a programming
@@ -52,10 +55,8 @@ private:
     std::vector<std::pair<const layout::Control*, QWidget*>> m_widgets;
 };
 
-// Names and captions a top-level window, moves it to its place and gives its client area, which
-// may be the window itself, the layout's size.
-void placeWindow(QWidget* window, QWidget* client, const layout::Window& layout,
-                 const Twips& twips);
+// Names and captions a top-level window after its layout; its size and place are fitWindow's.
+void nameWindow(QWidget* window, const layout::Window& layout);
 
 // Creates the controls of one layout table on the client widget, named and placed, in the
 // table's order; controls marked as in the frame go into the frame, which comes before them.

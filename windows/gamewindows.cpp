@@ -6,7 +6,7 @@
 #include "hiddenwindowinput.h"
 #include "messagebox.h"
 #include "racewindow.h"
-#include "screenfit.h"
+#include "windowsize.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -44,21 +44,25 @@ void showText(QLineEdit* box, const std::string& text)
 GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent)
     : QObject(parent),
       m_game(
-          random, [this](const std::string& text) { showMessage(text); }, std::move(values)),
-      m_twips(twipsForScreen(availableScreenArea(), {windowFrame(), RaceWindow::menuBarHeight()}))
+          random, [this](const std::string& text) { showMessage(text); }, std::move(values))
 {
     describeWindowsToAssistiveTechnologies();
-    m_raceWindow = std::make_unique<RaceWindow>(m_twips);
+    m_raceWindow = std::make_unique<RaceWindow>();
     connectRaceWindow();
 
     // The race window's creation: the betting window is created and shown.
-    m_betForm = std::make_unique<BetForm>(m_twips);
+    m_betForm = std::make_unique<BetForm>();
     connectBetForm();
     bindControls();
+    m_spokenState =
+        std::make_unique<SpokenState>(m_betForm->controls(), m_raceWindow->controls(),
+                                      [this]() -> const GameState& { return m_game.state(); });
     m_hiddenWindowInput = std::make_unique<HiddenWindowInput>(
         std::initializer_list<QWidget*>{m_raceWindow.get(), m_betForm.get()});
     m_game.showBettingWindow();
     showState();
+    m_screenWatch = std::make_unique<ScreenWatch>();
+    connect(m_screenWatch.get(), &ScreenWatch::changed, this, &GameWindows::fitToScreens);
 }
 
 GameWindows::~GameWindows() = default;
@@ -93,7 +97,7 @@ void GameWindows::bindControls()
                     (m_game.*binding.edit)(m_shown.*binding.value);
             });
         });
-    m_pictures = {{&GameState::pHorse1, race.pHorse1}, {&GameState::pHorse2, race.pHorse2}};
+    m_pictures = {{&GameState::pHorse1, 1}, {&GameState::pHorse2, 2}};
 }
 
 template <typename Operation> bool GameWindows::handle(Operation operation)
@@ -183,16 +187,17 @@ void GameWindows::showState()
     for (const auto& [value, box, edit] : m_textBoxes)
         writeIfChanged(m_shown.*value, state.*value,
                        [box](const std::string& text) { showText(box, text); });
-    for (const auto& [left, picture] : m_pictures)
-        writeIfChanged(m_shown.*left, state.*left, [this, picture](float position) {
-            picture->move(m_twips.pixels(static_cast<int>(position)), picture->y());
-        });
+    for (const auto& [left, horse] : m_pictures)
+        writeIfChanged(m_shown.*left, state.*left,
+                       [&race, horse](float position) { race.moveHorse(horse, position); });
     writeIfChanged(m_shown.mnuFilePagain, state.mnuFilePagain,
                    [&race](bool enabled) { race.playAgainAction()->setEnabled(enabled); });
     writeIfChanged(m_shown.win1, state.win1,
                    [&bet](bool ticked) { bet.horseBox(1)->setChecked(ticked); });
     writeIfChanged(m_shown.win2, state.win2,
                    [&bet](bool ticked) { bet.horseBox(2)->setChecked(ticked); });
+    // Before a window comes up, so that what a screen reader says first is up to date.
+    m_spokenState->show(state);
 
     // The window that comes up takes the keyboard, as the player's next move is there.
     const auto showRace = [&race](bool shown) {
@@ -221,10 +226,20 @@ void GameWindows::showState()
     }
 }
 
+void GameWindows::fitToScreens()
+{
+    if (m_ending)
+        return;
+    m_raceWindow->fitToScreen();
+    m_betForm->fitToScreen();
+    if (m_aboutWindow)
+        m_aboutWindow->fitToScreen();
+}
+
 void GameWindows::showAbout()
 {
     if (!m_aboutWindow) {
-        m_aboutWindow = std::make_unique<AboutWindow>(m_twips);
+        m_aboutWindow = std::make_unique<AboutWindow>();
         m_hiddenWindowInput->watch(m_aboutWindow.get());
         m_aboutWindow->installEventFilter(this);
         connect(m_aboutWindow->exitAction(), &QAction::triggered, this, &GameWindows::end);

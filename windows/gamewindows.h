@@ -1,8 +1,21 @@
 #pragma once
 
+// How an event flows. A control's signal (a box ticked, the stake edited, a menu item, a click
+// on the score, a timer's tick) reaches GameWindows, which runs the one rules operation for it
+// through handle(), with what the player did as its arguments; the rules change GameState and
+// nothing else. handle() then calls showState(), which writes into the controls, the "Play
+// again" item and the two main windows' visibility only what differs from m_shown, the state
+// they show; what the binding writes itself is not taken for the player's input on its way back.
+// If the state changed, the sleeping timers wake (SleepingTimers); a tick that changed nothing
+// puts its timer to sleep. A rule that tells the player something calls the message hook
+// (showMessage), which shows the controls first and then runs a modal message box: its event
+// loop delivers further ticks, which run their own operations through handle() before the outer
+// operation resumes (see the contracts on Game in game.h). The windows' sizes and places follow
+// the screens, not the state (windowsize.h).
+
 #include "game.h"
 #include "sleepingtimers.h"
-#include "twips.h"
+#include "visiblefocus.h"
 
 #include <QObject>
 #include <memory>
@@ -20,6 +33,8 @@ class AboutWindow;
 class BetForm;
 class HiddenWindowInput;
 class RaceWindow;
+class ScreenWatch;
+class SpokenState;
 
 // The program's windows and the binding between their controls and the GameState. Every event
 // runs one rules operation and then makes the controls, the two main windows' visibility and
@@ -36,7 +51,6 @@ public:
     ~GameWindows() override;
 
     const Game& game() const { return m_game; }
-    const Twips& twips() const { return m_twips; }
     RaceWindow& raceWindow() const { return *m_raceWindow; }
     BetForm& betForm() const { return *m_betForm; }
     // Null until "About" is first chosen.
@@ -69,7 +83,7 @@ private:
     struct PictureBinding
     {
         float GameState::*left;
-        QWidget* picture;
+        int horse;
     };
 
     void bindControls();
@@ -83,16 +97,20 @@ private:
     void handleTick(QTimer* timer, Operation operation, SleepingTimers::MayAct mayAct = {});
     // Writes the state into the controls, writing only what changed.
     void showState();
+    // After the screens changed: every window fitted again to the screen it stands on.
+    void fitToScreens();
     void showAbout();
     void showMessage(const std::string& text);
     void end();
 
+    VisibleFocus m_visibleFocus; // before any window is shown
     Game m_game;
-    Twips m_twips;
     std::unique_ptr<RaceWindow> m_raceWindow;
     std::unique_ptr<BetForm> m_betForm;
     std::unique_ptr<AboutWindow> m_aboutWindow;
     std::unique_ptr<HiddenWindowInput> m_hiddenWindowInput;
+    std::unique_ptr<ScreenWatch> m_screenWatch;
+    std::unique_ptr<SpokenState> m_spokenState; // the accessible descriptions
     SleepingTimers m_sleepingTimers;
     GameState m_shown; // what the controls show now; they are built showing the initial values
     std::vector<LabelBinding> m_labels;

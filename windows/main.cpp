@@ -1,4 +1,7 @@
 #include "application.h"
+#include "betform.h"
+#include "colorscheme.h"
+#include "desktopplatform.h"
 #include "gamewindows.h"
 #include "random.h"
 
@@ -10,6 +13,7 @@ int main(int argc, char* argv[])
     if (const std::optional<int> status = canterly::CommandLine(argc, argv).answer())
         return *status;
 
+    canterly::choosePlatformForDesktop(argc, argv);
     canterly::DisplayCheck displayCheck;
     QApplication app(argc, argv); // takes Qt's own options out of argv
     displayCheck.release();
@@ -24,5 +28,7 @@ int main(int argc, char* argv[])
     canterly::ClockSeededRandom random;
     canterly::GameWindows windows(random);
     QObject::connect(&windows, &canterly::GameWindows::ended, &app, &QApplication::quit);
+    canterly::DesktopColorScheme colorScheme;
+    colorScheme.startAfterFirstFrame(&windows.betForm());
     return QApplication::exec();
 }

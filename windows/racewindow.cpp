@@ -1,6 +1,8 @@
 #include "racewindow.h"
 
 #include "controls.h"
+#include "menukeys.h"
+#include "windowsize.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -42,15 +44,8 @@ public:
 
 } // namespace
 
-int RaceWindow::menuBarHeight()
-{
-    QMenuBar bar;
-    bar.addMenu(tr(fileMenu));
-    bar.addMenu(tr(helpMenu));
-    return bar.sizeHint().height();
-}
-
-RaceWindow::RaceWindow(Twips twips, QWidget* parent) : QMainWindow(parent), m_twips(twips)
+RaceWindow::RaceWindow(QWidget* parent)
+    : QMainWindow(parent), m_fit{Twips(Twips::nativeTwipsPerPixel), {}}
 {
     auto* file = menuBar()->addMenu(tr(fileMenu));
     file->setObjectName(QStringLiteral("mnuFile"));
@@ -68,13 +63,17 @@ RaceWindow::RaceWindow(Twips twips, QWidget* parent) : QMainWindow(parent), m_tw
     menuStyle->setParent(this);
     file->setStyle(menuStyle);
     help->setStyle(menuStyle);
+    if (MenuBarKeys::needed())
+        new MenuBarKeys(menuBar());
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
-    placeWindow(this, client, layout::race::window, m_twips);
+    nameWindow(this, layout::race::window);
+    m_fit = fitWindow(this, client, layout::race::window, menuBarHeight(), Fitting::Opening);
     namespace race = layout::race;
-    const BuiltControls built = buildControls(client, race::controls, m_twips);
+    m_built = buildControls(client, race::controls, m_fit.twips);
+    const BuiltControls& built = m_built;
     m_controls = {
         .Racing = built.get<race::Racing>(),
         .Odds = built.get<race::Odds>(),
@@ -100,9 +99,36 @@ RaceWindow::RaceWindow(Twips twips, QWidget* parent) : QMainWindow(parent), m_tw
 
     setTabOrder(m_controls.Money, m_controls.pHorse1);
     setTabOrder(m_controls.pHorse1, m_controls.pHorse2);
+    // The first in the focus order has the focus when the window first opens: the score, which
+    // a screen reader says first, rather than a picture.
+    m_controls.Money->setFocus();
     m_controls.Money->installEventFilter(this);
 
     m_timer = startPreciseTimer(this, "Timer1", 100);
+}
+
+int RaceWindow::menuBarHeight() const
+{
+    return menuBar()->sizeHint().height();
+}
+
+void RaceWindow::fitToScreen(Fitting fitting)
+{
+    const bool shown = m_fit.shown;
+    m_fit = fitWindow(this, centralWidget(), layout::race::window, menuBarHeight(), fitting);
+    m_fit.shown = shown;
+    m_built.place(m_fit.twips);
+    for (int number : {1, 2})
+        moveHorse(number, m_horseLeft[number - 1]);
+    if (isVisible())
+        drawHorses();
+}
+
+void RaceWindow::moveHorse(int number, float left)
+{
+    m_horseLeft[number - 1] = left;
+    QLabel* picture = horse(number);
+    picture->move(m_fit.twips.pixels(static_cast<int>(left)), picture->y());
 }
 
 bool RaceWindow::eventFilter(QObject* watched, QEvent* event)
@@ -118,6 +144,10 @@ bool RaceWindow::eventFilter(QObject* watched, QEvent* event)
 
 void RaceWindow::showEvent(QShowEvent* event)
 {
+    // Fitted while no window had shown, with a guess of the desktop's frame.
+    if (frameChanged(this, m_fit))
+        fitToScreen(refitting(m_fit));
+    m_fit.shown = true;
     // Drawn when first needed: the window starts hidden, and the betting window comes first.
     drawHorses();
     // A screen of another device pixel ratio needs the pictures drawn anew to stay sharp.
@@ -131,9 +161,11 @@ void RaceWindow::drawHorses()
 {
     const qreal ratio = devicePixelRatioF();
     if (!m_controls.pHorse1->pixmap().isNull() &&
-        m_controls.pHorse1->pixmap().devicePixelRatio() == ratio)
+        m_controls.pHorse1->pixmap().devicePixelRatio() == ratio &&
+        m_horsesDrawnAt == m_fit.twips.twipsPerPixel())
         return;
-    const QPixmap picture = horsePicture(m_twips, ratio);
+    const QPixmap picture = horsePicture(m_fit.twips, ratio);
+    m_horsesDrawnAt = m_fit.twips.twipsPerPixel();
     m_controls.pHorse1->setPixmap(picture);
     m_controls.pHorse2->setPixmap(picture);
 }

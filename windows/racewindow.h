@@ -1,6 +1,8 @@
 #pragma once
 
+#include "controls.h"
 #include "twips.h"
+#include "windowsize.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -33,21 +35,27 @@ public:
         QLabel* pHorse2;
     };
 
-    explicit RaceWindow(Twips twips, QWidget* parent = nullptr);
+    // Opens fitted to the screen at its layout's place (see windowsize.h).
+    explicit RaceWindow(QWidget* parent = nullptr);
 
     // The height that the menu bar takes above the client area, whatever the twips scale.
-    static int menuBarHeight();
+    int menuBarHeight() const;
+    // Fits the window again to the screen it stands on. The horses go back to their start; the
+    // binding puts them where the race has them.
+    void fitToScreen(Fitting fitting = Fitting::Again);
 
     const Controls& controls() const { return m_controls; }
     QLabel* horse(int number) const
     {
         return number == 1 ? m_controls.pHorse1 : m_controls.pHorse2;
     }
+    // Moves a horse's picture to this left edge, in twips, at any scale the window takes.
+    void moveHorse(int number, float left);
     QAction* exitAction() const { return m_exit; }
     QAction* playAgainAction() const { return m_playAgain; }
     QAction* aboutAction() const { return m_about; }
     QTimer* timer() const { return m_timer; }
-    const Twips& twips() const { return m_twips; }
+    const Twips& twips() const { return m_fit.twips; }
 
 Q_SIGNALS:
     void scoreClicked();
@@ -59,8 +67,11 @@ protected:
 private:
     void drawHorses();
 
-    Twips m_twips;
+    Fit m_fit;
+    BuiltControls m_built;
     Controls m_controls{};
+    float m_horseLeft[2] = {layout::race::pHorse1.place.left, layout::race::pHorse2.place.left};
+    double m_horsesDrawnAt = 0; // the twips per pixel of the pictures shown
     QAction* m_exit = nullptr;
     QAction* m_playAgain = nullptr;
     QAction* m_about = nullptr;

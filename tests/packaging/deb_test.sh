@@ -91,11 +91,15 @@ expected_files="./usr/games/$program
 ./usr/share/applications/$app_id.desktop
 ./usr/share/doc/$package/changelog.gz
 ./usr/share/doc/$package/copyright
+./usr/share/icons/hicolor/128x128/apps/$app_id.png
+./usr/share/icons/hicolor/128x128@2/apps/$app_id.png
 ./usr/share/icons/hicolor/16x16/apps/$app_id.png
 ./usr/share/icons/hicolor/256x256/apps/$app_id.png
 ./usr/share/icons/hicolor/32x32/apps/$app_id.png
 ./usr/share/icons/hicolor/48x48/apps/$app_id.png
+./usr/share/icons/hicolor/48x48@2/apps/$app_id.png
 ./usr/share/icons/hicolor/64x64/apps/$app_id.png
+./usr/share/icons/hicolor/64x64@2/apps/$app_id.png
 ./usr/share/icons/hicolor/scalable/apps/$app_id.svg
 ./usr/share/man/man6/$program.6.gz
 ./usr/share/metainfo/$app_id.metainfo.xml"
@@ -130,10 +134,12 @@ appstreamcli validate --pedantic --no-net "$root/usr/share/metainfo/$app_id.meta
     fail "appstreamcli rejects the metainfo file"
 # The tree as a whole: the metainfo's launchable finds the desktop entry and its icon.
 appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree rejects the tree"
-for size in 16 32 48 64 256; do
-    icon=$root/usr/share/icons/hicolor/${size}x$size/apps/$app_id.png
+for folder in 16x16:16 32x32:32 48x48:48 64x64:64 128x128:128 256x256:256 48x48@2:96 64x64@2:128 \
+              128x128@2:256; do
+    size=${folder#*:} folder=${folder%:*}
+    icon=$root/usr/share/icons/hicolor/$folder/apps/$app_id.png
     file -b "$icon" | grep -q "^PNG image data, $size x $size," ||
-        fail "the ${size}x$size icon is $(file -b "$icon")"
+        fail "the $folder icon is $(file -b "$icon")"
 done
 file -b "$root/usr/share/icons/hicolor/scalable/apps/$app_id.svg" | grep -qi svg ||
     fail "the scalable icon is no SVG"

@@ -65,9 +65,10 @@ The steps of a race, each waiting for what the program shows and checking it:
 Waits: poll(what, probe, timeout) calls probe until it returns something true; check(cond, msg)
 fails. log(msg) prints a progress line.
 
-As a command, for shell scripts: player.py race [--pointer] [--wm-class CLASS] PROGRAM plays
-one race by the pointer (or keyboard) in a session of its own and leaves by File > Exit,
-expecting status 0.
+As commands, for shell scripts and CTest: player.py race [--pointer] [--wm-class CLASS] PROGRAM
+plays one race by the pointer (or keyboard) in a session of its own and leaves by File > Exit,
+expecting status 0; player.py session [--x11] [--atspi] [--wayland] [--screen S] [--logs DIR] --
+COMMAND runs a command in a Session (CANTERLY_SESSION in tests/CMakeLists.txt).
 
 Nothing here imports pyatspi before the session is up: pyatspi finds its bus when first imported.
 """
@@ -899,8 +900,48 @@ def run_game(program, play, wayland=False, keyboard=True, env=None, screen=DEFAU
         return 1
 
 
+def run_in_session(argv):
+    """player.py session [--x11] [--atspi] [--wayland] [--screen WxHxD] [--logs DIR] -- COMMAND:
+    runs the command in a Session; its exit status, 77 when a tool is missing."""
+    import argparse
+
+    parser = argparse.ArgumentParser(prog="player.py session", description=run_in_session.__doc__)
+    parser.add_argument("--x11", action="store_true")
+    parser.add_argument("--atspi", action="store_true")
+    parser.add_argument("--wayland", action="store_true")
+    parser.add_argument("--screen", default=DEFAULT_SCREEN)
+    parser.add_argument("--logs")
+    parser.add_argument("command", nargs=argparse.REMAINDER)
+    args = parser.parse_args(argv)
+    command = args.command[1:] if args.command[:1] == ["--"] else args.command
+    if not command:
+        parser.error("no command given")
+    raise_on_signals()
+    try:
+        with Session(x11=args.x11, atspi=args.atspi, wayland=args.wayland, screen=args.screen,
+                     logs=args.logs) as session:
+            child = subprocess.Popen(command, env=session.env, stdin=subprocess.DEVNULL,
+                                     preexec_fn=_ends_with_us(signal.SIGTERM))
+            try:
+                status = child.wait()
+            except Stopped as stopped:
+                child.send_signal(stopped.signum)
+                child.wait()
+                return 128 + stopped.signum
+            return 128 - status if status < 0 else status
+    except MissingTool as missing:
+        log(f"skipped: {missing}")
+        return SKIPPED
+    except (Failure, Stopped) as error:
+        log(f"FAILED: the session did not start: {error}")
+        return 1
+
+
 def main(argv):
     import argparse
+
+    if argv[1:2] == ["session"]:
+        return run_in_session(argv[2:])
 
     parser = argparse.ArgumentParser(
         prog="player.py race", description="One race of 10 on horse 1 in a private session, "

@@ -48,18 +48,20 @@ QString rectText(const QRect& rect)
 QStringList layoutOf(GameWindows& windows)
 {
     QStringList lines;
-    lines << QStringLiteral("twips per pixel %1").arg(windows.twips().twipsPerPixel());
     struct Top
     {
         QWidget* window;
         QWidget* client;
+        const Twips& twips;
     };
     RaceWindow& race = windows.raceWindow();
-    const Top tops[] = {{&race, race.centralWidget()},
-                        {&windows.betForm(), &windows.betForm()},
-                        {windows.aboutWindow(), windows.aboutWindow()}};
+    const Top tops[] = {
+        {&race, race.centralWidget(), race.twips()},
+        {&windows.betForm(), &windows.betForm(), windows.betForm().twips()},
+        {windows.aboutWindow(), windows.aboutWindow(), windows.aboutWindow()->twips()}};
     for (const Top& top : tops) {
         const QString window = top.window->objectName();
+        lines << window + QStringLiteral(" twips per pixel %1").arg(top.twips.twipsPerPixel());
         lines << window + QStringLiteral(" at %1 %2, client %3 x %4")
                               .arg(top.window->x())
                               .arg(top.window->y())
@@ -158,7 +160,7 @@ private Q_SLOTS:
 
     void theHorsePicturesHaveTheScreensResolution()
     {
-        const double scale = 15 / windows->twips().twipsPerPixel();
+        const double scale = 15 / windows->raceWindow().twips().twipsPerPixel();
         const QSize pixels(static_cast<int>(std::lround(horseWidth * scale * 2)),
                            static_cast<int>(std::lround(horseHeight * scale * 2)));
         windows->raceWindow().show();
@@ -194,7 +196,9 @@ private Q_SLOTS:
     void theLayoutIsTheOneAtRatioOne()
     {
         const Twips twips = Twips::fittingApplicationFont();
-        QCOMPARE(windows->twips().twipsPerPixel(), twips.twipsPerPixel());
+        QCOMPARE(windows->raceWindow().twips().twipsPerPixel(), twips.twipsPerPixel());
+        QCOMPARE(windows->betForm().twips().twipsPerPixel(), twips.twipsPerPixel());
+        QCOMPARE(windows->aboutWindow()->twips().twipsPerPixel(), twips.twipsPerPixel());
         QCOMPARE(windows->raceWindow().centralWidget()->size(), twips.size(8010, 6060));
         QCOMPARE(windows->betForm().size(), twips.size(4095, 2055));
         QCOMPARE(windows->aboutWindow()->size(), twips.size(5160, 3150));

@@ -112,6 +112,16 @@ private:
         return window(name);
     }
 
+    // The scale of the window, each fitted to its own screen.
+    const Twips& twips(const char* name)
+    {
+        if (qstrcmp(name, "Canterly") == 0)
+            return windows->raceWindow().twips();
+        if (qstrcmp(name, "BetForm") == 0)
+            return windows->betForm().twips();
+        return windows->aboutWindow()->twips();
+    }
+
     QWidget* control(const char* windowName, const char* name)
     {
         const auto found = window(windowName)->findChildren<QWidget*>(QString::fromUtf8(name));
@@ -124,7 +134,9 @@ private Q_SLOTS:
 
     void theScaleIsNoFinerThanTheLayoutsOwn()
     {
-        const double scale = windows->twips().twipsPerPixel();
+        const double scale = twips("Canterly").twipsPerPixel();
+        for (const char* name : {"BetForm", "Form1"})
+            QCOMPARE(twips(name).twipsPerPixel(), scale); // one screen with room for all three
         QVERIFY(scale <= 15);
         QVERIFY(scale >= 4);
         QVERIFY(Twips(scale).textsFit());
@@ -134,8 +146,8 @@ private Q_SLOTS:
 
     void everyControlHasItsPlaceSizeAndVisibility()
     {
-        const Twips& twips = windows->twips();
         for (const auto& expected : expectedControls) {
+            const Twips& twips = this->twips(expected.window);
             QWidget* widget = control(expected.window, expected.control);
             QVERIFY2(widget, expected.control);
             const QRect wanted =
@@ -159,14 +171,28 @@ private Q_SLOTS:
 
     void everyWindowHasItsCaptionPositionAndClientArea()
     {
-        const Twips& twips = windows->twips();
         for (const auto& expected : expectedWindows) {
+            const Twips& twips = this->twips(expected.name);
             QWidget* top = window(expected.name);
             QCOMPARE(top->windowTitle(), QString::fromUtf8(expected.caption));
             QCOMPARE(top->pos(), QPoint(twips.pixels(expected.left), twips.pixels(expected.top)));
             QCOMPARE(client(expected.name)->size(), twips.size(expected.width, expected.height));
         }
         QVERIFY(windows->raceWindow().menuBar()->isVisibleTo(&windows->raceWindow()));
+    }
+
+    void everyWindowKeepsItsLayoutsSizeAsItsMinimum()
+    {
+        for (const auto& expected : expectedWindows) {
+            QWidget* top = window(expected.name);
+            top->show();
+            QVERIFY(QTest::qWaitForWindowExposed(top));
+            const QSize full = top->size();
+            top->resize(10, 10); // as a player dragging its corner would
+            QCOMPARE(top->size(), full);
+            QCOMPARE(client(expected.name)->size(),
+                     twips(expected.name).size(expected.width, expected.height));
+        }
     }
 
     void theBetFormStacksItsLabelUnderTheFrameAndTheBoxesAboveIt()
@@ -201,7 +227,7 @@ private Q_SLOTS:
 
     void theHorsePictureFillsItsBoxAsAtTheNativeScale()
     {
-        const double scale = 15 / windows->twips().twipsPerPixel();
+        const double scale = 15 / twips("Canterly").twipsPerPixel();
         QVERIFY2(windows->raceWindow().horse(1)->pixmap().isNull(),
                  "not drawn before it is needed");
         windows->raceWindow().show();

@@ -13,8 +13,8 @@
 #include "layout.h"
 #include "openwindows.h"
 #include "racewindow.h"
-#include "screenfit.h"
 #include "scriptedrandom.h"
+#include "windowsize.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,6 +40,8 @@ struct Window
 {
     const layout::Window& layout;
     QWidget* window;
+    const Twips& twips;
+    WindowExtras extras; // as the window was fitted
 };
 
 // Whether every pixel of the image in the rectangle is one of the two colours.
@@ -61,17 +63,22 @@ class ScreenTest : public QObject
 private:
     testing::ScriptedRandom random;
     std::unique_ptr<GameWindows> windows;
-    WindowExtras extras;
+    QMargins desktopFrame;
 
     RaceWindow& race() { return windows->raceWindow(); }
     QList<Window> allWindows()
     {
-        return {{layout::race::window, &race()},
-                {layout::bet::window, &windows->betForm()},
-                {layout::about::window, windows->aboutWindow()}};
+        return {
+            {layout::race::window, &race(), race().twips(), {desktopFrame, race().menuBarHeight()}},
+            {layout::bet::window, &windows->betForm(), windows->betForm().twips(), {desktopFrame}},
+            {layout::about::window,
+             windows->aboutWindow(),
+             windows->aboutWindow()->twips(),
+             {desktopFrame}}};
     }
     static qreal ratio() { return QGuiApplication::primaryScreen()->devicePixelRatio(); }
-    static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    static QScreen* screen() { return QGuiApplication::primaryScreen(); }
+    static QRect available() { return usableArea(screen()); }
 
     // The window as the screen shows it, one image pixel a device pixel.
     static QImage shown(QWidget* window)
@@ -90,11 +97,11 @@ private Q_SLOTS:
 
     void init()
     {
-        extras = {windowFrame(), RaceWindow::menuBarHeight()}; // as the windows were fitted
         windows = openWindows(random);
         race().show();
         for (const Window& window : allWindows())
             QVERIFY(QTest::qWaitForWindowExposed(window.window));
+        desktopFrame = windowFrame(); // as the windows were fitted on showing
     }
 
     void cleanup() { windows.reset(); }
@@ -159,7 +166,7 @@ private Q_SLOTS:
     void theHorsePicturesAreSharpAtTheScreensRatio()
     {
         const QImage image = shown(&race());
-        const QPixmap expected = horsePicture(windows->twips(), ratio());
+        const QPixmap expected = horsePicture(race().twips(), ratio());
         for (int number : {1, 2}) {
             QLabel* box = race().horse(number);
             const QPixmap picture = box->pixmap();
@@ -245,8 +252,8 @@ private Q_SLOTS:
     void eachWindowKeepsItsPlaceWhereItFitsElseMovesJustEnough()
     {
         const QRect area = available();
-        const Twips& twips = windows->twips();
         for (const Window& top : allWindows()) {
+            const Twips& twips = top.twips;
             const QString name = QString::fromUtf8(top.layout.name);
             const QRect frame = top.window->frameGeometry();
             const QPoint own(twips.pixels(top.layout.left), twips.pixels(top.layout.top));
@@ -265,31 +272,65 @@ private Q_SLOTS:
         }
     }
 
-    void theWindowsFitTheScreenWithTheFontsAsSmallAsNeeded()
+    void aWaylandDesktopsUnreportedPanelIsLeftFree_data()
     {
-        const Twips& twips = windows->twips();
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<bool>("wayland");
+        QTest::addColumn<QByteArray>("desktops");
+        QTest::addColumn<QRect>("usable");
+        const QRect whole(0, 0, 1366, 768);
+        const QRect belowTopBar(0, 32, 1366, 736);
+        QTest::newRow("GNOME Shell's top bar")
+            << whole << true << QByteArray("GNOME") << belowTopBar;
+        QTest::newRow("GNOME among other names")
+            << whole << true << QByteArray("ubuntu:GNOME") << belowTopBar;
+        QTest::newRow("a panel the desktop reports")
+            << QRect(0, 27, 1366, 741) << true << QByteArray("GNOME") << QRect(0, 27, 1366, 741);
+        QTest::newRow("GNOME on X11, which reports it")
+            << whole << false << QByteArray("GNOME") << whole;
+        QTest::newRow("another desktop") << whole << true << QByteArray("sway") << whole;
+    }
+
+    void aWaylandDesktopsUnreportedPanelIsLeftFree()
+    {
+        QFETCH(QRect, available);
+        QFETCH(bool, wayland);
+        QFETCH(QByteArray, desktops);
+        QFETCH(QRect, usable);
+        QCOMPARE(usableArea(available, QRect(0, 0, 1366, 768), wayland, desktops), usable);
+    }
+
+    void eachWindowFitsTheScreenWithTheFontsNoSmallerThanItNeeds()
+    {
         const Twips usual = Twips::fittingApplicationFont();
-        QVERIFY(twips.textsFit());
-        if (windowsFit(usual, available(), extras)) {
-            // The screen has room: the usual fonts and scale.
-            QCOMPARE(twips.fontScale(), 1.0);
-            QCOMPARE(twips.twipsPerPixel(), usual.twipsPerPixel());
-            return;
+        const double smallest = smallestReadablePointSize(screen());
+        for (const Window& top : allWindows()) {
+            const QString name = QString::fromUtf8(top.layout.name);
+            const Twips& twips = top.twips;
+            QVERIFY2(twips.textsFit(), qPrintable(name));
+            const QFont font = twips.font(layout::Font::Default);
+            QCOMPARE(top.window->findChild<QLabel*>(QStringLiteral("Label3"))->font().pointSizeF(),
+                     font.pointSizeF());
+            if (windowFits(usual, top.layout, available(), top.extras)) {
+                // The screen has room: the desktop's fonts and the usual scale.
+                QCOMPARE(twips.fontScale(), 1.0);
+                QCOMPARE(twips.twipsPerPixel(), usual.twipsPerPixel());
+                continue;
+            }
+            QVERIFY2(twips.fontScale() < 1, qPrintable(name));
+            QVERIFY2(font.pointSizeF() >= smallest - 1e-6, "the text stays large enough to read");
+            const double biggerFont = twips.fontScale() + 1.0 / 32;
+            if (windowFits(twips, top.layout, available(), top.extras))
+                QVERIFY2(
+                    biggerFont > 1 ||
+                        !windowFits(Twips::fitting(biggerFont, std::numeric_limits<double>::max()),
+                                    top.layout, available(), top.extras),
+                    "the fonts are made no smaller than the screen needs");
+            else
+                QVERIFY2(qAbs(font.pointSizeF() - smallest) < 1e-6,
+                         qPrintable(name + QStringLiteral(": a screen too small for the window "
+                                                          "gets the smallest readable text")));
         }
-        QVERIFY(twips.fontScale() < 1);
-        QVERIFY2(twips.font(layout::Font::Default).pointSizeF() >= 7 - 1e-6,
-                 "the text stays large enough to read");
-        const double biggerFont = twips.fontScale() + 1.0 / 32;
-        if (windowsFit(twips, available(), extras))
-            QVERIFY2(biggerFont > 1 ||
-                         !windowsFit(Twips::fitting(biggerFont, std::numeric_limits<double>::max()),
-                                     available(), extras),
-                     "the fonts are made no smaller than the screen needs");
-        else
-            QVERIFY2(twips.font(layout::Font::Default).pointSizeF() < 7 + 1.0 / 32 * 9,
-                     "a screen too small for the windows gets the smallest readable text");
-        for (QLabel* label : {race().controls().Racing, windows->betForm().controls().OutOf})
-            QCOMPARE(label->font().pointSizeF(), twips.font(layout::Font::Default).pointSizeF());
     }
 };
 

@@ -1,0 +1,110 @@
+#!/usr/bin/python3
+"""The game takes the desktop's dark style at start and follows it while it runs, through the
+real settings portal (xdg-desktop-portal with its GTK backend) and GNOME's setting.
+
+Usage (inside tests/support/player.py session --x11, which CTest starts):
+    dark_style.py CANTERLY OUTPUT_DIR
+
+GNOME's setting lives in a key file of this test's own (GSETTINGS_BACKEND=keyfile), which the
+portal, started by D-Bus for the game's first question, reads too. The game starts with
+'prefer-dark': the betting window turns dark; the setting goes to 'default' and back to
+'prefer-dark' with gsettings while the game runs: the window follows each time. The pictures
+are kept in OUTPUT_DIR.
+
+Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from player import Failure, log, poll, run  # noqa: E402
+from focus_on_open import photograph, window_id  # noqa: E402
+
+PORTAL = "/usr/libexec/xdg-desktop-portal"
+GTK_PORTAL = "/usr/libexec/xdg-desktop-portal-gtk"
+
+
+def background(window, path):
+    """The grey level of the betting window's background, right of the odds."""
+    picture = photograph(window, path)
+    if picture is None:
+        return None
+    width, height, rgb = picture
+    x, y = width * 19 // 20, height // 2
+    r, g, b = rgb[3 * (y * width + x):3 * (y * width + x) + 3]
+    return (r + g + b) // 3
+
+
+def expect_background(window, path, dark, why):
+    want = "dark" if dark else "light"
+
+    def shown():
+        level = background(window, path)
+        return level is not None and (level < 100 if dark else level > 180) and level
+
+    level = poll(f"the betting window to turn {want} {why}", shown, timeout=10, interval=0.2)
+    log(f"  {why}: background grey {level}, {want}")
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 64
+    program, out = os.path.abspath(sys.argv[1]), sys.argv[2]
+    for tool, package in (("xdotool", "xdotool"), ("import", "imagemagick"),
+                          ("gsettings", "libglib2.0-bin"),
+                          ("dbus-update-activation-environment", "dbus-bin"), (PORTAL, "xdg-desktop-portal"),
+                          (GTK_PORTAL, "xdg-desktop-portal-gtk")):
+        if not shutil.which(tool):
+            print(f"skipped: needs {tool} (Debian package {package})")
+            return 77
+    os.makedirs(out, exist_ok=True)
+    config = os.path.join(out, "config")
+    os.makedirs(os.path.join(config, "glib-2.0", "settings"), exist_ok=True)
+    # The portal's GTK backend serves GNOME; D-Bus starts both with this environment.
+    desktop = {"XDG_CONFIG_HOME": config, "GSETTINGS_BACKEND": "keyfile",
+               "XDG_CURRENT_DESKTOP": "GNOME"}
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", **desktop)
+    result = run("dbus-update-activation-environment", *(f"{k}={v}" for k, v in desktop.items()))
+    if result.returncode != 0:
+        log(f"FAILED: dbus-update-activation-environment: {result.stderr.strip()}")
+        return 1
+
+    def gsettings(value):
+        log(f"  gsettings: color-scheme {value}")
+        result = subprocess.run(["gsettings", "set", "org.gnome.desktop.interface",
+                                 "color-scheme", value], env=env, capture_output=True, text=True,
+                                timeout=15)
+        if result.returncode != 0:
+            raise Failure(f"gsettings set failed: {result.stderr.strip()}")
+
+    with open(os.path.join(out, "canterly.log"), "wb") as output:
+        try:
+            gsettings("prefer-dark")
+        except Failure as failure:
+            log(f"FAILED: {failure}")
+            return 1
+        game = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=output,
+                                stderr=subprocess.STDOUT)
+    try:
+        form = window_id("Betting form")
+        expect_background(form, os.path.join(out, "start.png"), True, "at start")
+        gsettings("default")
+        expect_background(form, os.path.join(out, "default.png"), False, "after 'default'")
+        gsettings("prefer-dark")
+        expect_background(form, os.path.join(out, "dark.png"), True, "after 'prefer-dark'")
+        log("passed")
+        return 0
+    except Failure as failure:
+        log(f"FAILED: {failure}")
+        return 1
+    finally:
+        game.kill()
+        game.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

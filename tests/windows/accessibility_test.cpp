@@ -1,0 +1,332 @@
+#include "accessibility.h"
+#include "betform.h"
+#include "gamewindows.h"
+#include "messageboxes.h"
+#include "racewindow.h"
+#include "scriptedrandom.h"
+#include "typing.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace canterly;
+using canterly::testing::MessageBoxes;
+using canterly::testing::ScriptedRandom;
+using canterly::testing::typeOver;
+
+// What assistive technologies read from the game's windows: the text boxes' texts and their
+// attributes, and the descriptions that tell the odds, the score and the race.
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScriptedRandom> random;
+    std::unique_ptr<MessageBoxes> boxes;
+    std::unique_ptr<GameWindows> windows;
+
+    RaceWindow& race() { return windows->raceWindow(); }
+    BetForm& bet() { return windows->betForm(); }
+    const GameState& state() { return windows->game().state(); }
+
+    static QString description(QWidget* widget)
+    {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
+    }
+    // What a screen reader hears while the race window's controls have the focus.
+    QString raceReport()
+    {
+        const RaceWindow::Controls& controls = race().controls();
+        const QString report = description(controls.Money);
+        if (description(controls.pHorse1) != report || description(controls.pHorse2) != report)
+            return QStringLiteral("the race window's controls tell different reports");
+        return report;
+    }
+
+    void placeBetOnHorse1()
+    {
+        QCheckBox* box = bet().horseBox(1);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QAccessible::setActive(false);
+        random = std::make_unique<ScriptedRandom>();
+        random->addOdds(8, 3);
+        boxes = std::make_unique<MessageBoxes>();
+        windows = std::make_unique<GameWindows>(*random);
+        race().timer()->stop();
+        bet().timer()->stop();
+    }
+
+    void cleanup()
+    {
+        windows.reset();
+        boxes.reset();
+        random.reset();
+        QAccessible::setActive(false);
+    }
+
+    // Orca speaks a box's text up to the end of the attribute run at the caret: a run that ends
+    // before the text does cuts the number it says ("1" for 10).
+    void theTextBoxesAttributesCoverTheirWholeText_data()
+    {
+        QTest::addColumn<bool>("stakeBox");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("stake 10") << true << QStringLiteral("10");
+        QTest::newRow("stake 500") << true << QStringLiteral("500");
+        QTest::newRow("stake typed as text") << true << QStringLiteral("12abc");
+        QTest::newRow("empty stake") << true << QString();
+        QTest::newRow("score 80") << false << QStringLiteral("80");
+        QTest::newRow("score 116.67") << false << QStringLiteral("116.67");
+        QTest::newRow("score -999.99") << false << QStringLiteral("-999.99");
+    }
+
+    void theTextBoxesAttributesCoverTheirWholeText()
+    {
+        QFETCH(bool, stakeBox);
+        QFETCH(QString, text);
+        GameState values;
+        (stakeBox ? values.bet : values.Money) = text.toStdString();
+        windows = std::make_unique<GameWindows>(*random, values);
+        QLineEdit* box = stakeBox ? bet().controls().bet : race().controls().Money;
+        QCOMPARE(box->text(), text);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(accessible);
+        QAccessibleTextInterface* textInterface = accessible->textInterface();
+        QVERIFY(textInterface);
+        const int length = static_cast<int>(text.size());
+        QCOMPARE(textInterface->characterCount(), length);
+        QCOMPARE(textInterface->text(0, length), text);
+        QCOMPARE(accessible->text(QAccessible::Value), text);
+        for (int offset = 0; offset <= length; ++offset) {
+            int start = -1;
+            int end = -1;
+            textInterface->attributes(offset, &start, &end);
+            QVERIFY2(start == 0 && end == length,
+                     qPrintable(QStringLiteral("the run at offset %1 of '%2' is %3 to %4")
+                                    .arg(offset)
+                                    .arg(text)
+                                    .arg(start)
+                                    .arg(end)));
+        }
+    }
+
+    void theTextBoxesKeepTheirRoleStatesAndNames()
+    {
+        QAccessibleInterface* stake = QAccessible::queryAccessibleInterface(bet().controls().bet);
+        QAccessibleInterface* score =
+            QAccessible::queryAccessibleInterface(race().controls().Money);
+        for (QAccessibleInterface* box : {stake, score}) {
+            QCOMPARE(box->role(), QAccessible::EditableText);
+            QVERIFY(box->state().editable);
+            QVERIFY(box->state().focusable);
+            QVERIFY(box->editableTextInterface());
+        }
+        QCOMPARE(stake->text(QAccessible::Name), QStringLiteral("Place your Bet:"));
+        QCOMPARE(score->text(QAccessible::Name), QStringLiteral("Your score"));
+        QVERIFY(!stake->state().readOnly);
+        QVERIFY(score->state().readOnly);
+        // The caret and the selection are the box's own.
+        QAccessibleTextInterface* text = stake->textInterface();
+        QVERIFY(text);
+        bet().controls().bet->setSelection(0, 1);
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(text->selectionCount(), 1);
+        QCOMPARE(std::pair(start, end), std::pair(0, 1));
+        text->setCursorPosition(2);
+        QCOMPARE(bet().controls().bet->cursorPosition(), 2);
+        QCOMPARE(text->selectionCount(), 0);
+    }
+
+    // The speed boxes are hidden; what they hold tells the winner before the race shows it.
+    void theHiddenSpeedBoxesExposeNoText()
+    {
+        bet().timer()->stop();
+        windows->betTimerTick();
+        random->addSpeeds(5, 8, 2, 3);
+        placeBetOnHorse1();
+        windows->raceTimerTick();
+        QCOMPARE(state().Text1, "5");
+        for (QLineEdit* speed : {race().controls().Text1, race().controls().Text2}) {
+            QVERIFY(speed->isHidden());
+            QAccessibleInterface* box = QAccessible::queryAccessibleInterface(speed);
+            QVERIFY(box);
+            QVERIFY(box->state().invisible);
+            QCOMPARE(box->text(QAccessible::Value), QString());
+            QCOMPARE(box->text(QAccessible::Name), QString());
+            QVERIFY(!box->textInterface());
+            QVERIFY(!box->editableTextInterface());
+        }
+    }
+
+    void theRaceWindowOpensWithTheFocusOnTheScore()
+    {
+        QCOMPARE(race().focusWidget(), race().controls().Money);
+    }
+
+    void nothingIsDescribedWhileNoAssistiveTechnologyIsActive()
+    {
+        windows->betTimerTick();
+        QCOMPARE(bet().controls().horse1odd->text(), QStringLiteral("8"));
+        for (QWidget* control :
+             {static_cast<QWidget*>(bet().horseBox(1)), static_cast<QWidget*>(bet().horseBox(2)),
+              static_cast<QWidget*>(bet().controls().bet),
+              static_cast<QWidget*>(race().controls().Money)})
+            QCOMPARE(control->accessibleDescription(), QString());
+    }
+
+    // The descriptions follow every draw and every score, also when the assistive technology
+    // comes after them.
+    void theHorseBoxesTellTheirOddsAndTheStakeBoxTheScore()
+    {
+        windows->betTimerTick();
+        QAccessible::setActive(true);
+        QCOMPARE(description(bet().horseBox(1)), QStringLiteral("Odds 8"));
+        QCOMPARE(description(bet().horseBox(2)), QStringLiteral("Odds 3"));
+        QCOMPARE(description(bet().controls().bet), QStringLiteral("Your score: 100"));
+
+        random->addSpeeds(5, 8, 2, 3);
+        placeBetOnHorse1();
+        for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick)
+            windows->raceTimerTick();
+        QCOMPARE(state().Money, "103.75");
+        QCOMPARE(description(bet().controls().bet), QStringLiteral("Your score: 103.75"));
+
+        random->addOdds(10, 2);
+        windows->raceTimerTick(); // "Play again" is available again
+        race().playAgainAction()->trigger();
+        windows->betTimerTick();
+        QCOMPARE(bet().controls().horse1odd->text(), QStringLiteral("10"));
+        QCOMPARE(description(bet().horseBox(1)), QStringLiteral("Odds 10"));
+        QCOMPARE(description(bet().horseBox(2)), QStringLiteral("Odds 2"));
+    }
+
+    // A report at the start, a few while the race runs, none in the last ticks but one, and the
+    // score once the result was dismissed.
+    void theRaceIsReportedFromItsStartToTheNewScore_data()
+    {
+        QTest::addColumn<int>("horse");
+        QTest::addColumn<int>("speed1");
+        QTest::addColumn<int>("speed2");
+        QTest::addColumn<QStringList>("reports");
+        QTest::addColumn<QString>("score");
+        // 88 moving ticks: a quarter passed at 30 ticks, half way at 60, three quarters at 84.
+        QTest::newRow("slowest race, lost") << 2 << 2 << 1
+                                            << QStringList{
+                                                   QStringLiteral("Racing. Your bet: Horse 2, "
+                                                                  "odds 3 to 8."),
+                                                   QStringLiteral("Horse 1 ahead, a quarter of "
+                                                                  "the way."),
+                                                   QStringLiteral("Horse 1 ahead, half way."),
+                                                   QStringLiteral("Horse 1 ahead, three "
+                                                                  "quarters of the way."),
+                                                   QStringLiteral("Your score: 90"),
+                                               } << QStringLiteral("90");
+        // 22 moving ticks: only the one report near the end.
+        QTest::newRow("fast race, won") << 1 << 8 << 3
+                                        << QStringList{
+                                               QStringLiteral("Racing. Your bet: Horse 1, odds 8 "
+                                                              "to 3."),
+                                               QStringLiteral("Horse 1 ahead, three quarters of "
+                                                              "the way."),
+                                               QStringLiteral("Your score: 103.75"),
+                                           } << QStringLiteral("103.75");
+    }
+
+    void theRaceIsReportedFromItsStartToTheNewScore()
+    {
+        QFETCH(int, horse);
+        QFETCH(int, speed1);
+        QFETCH(int, speed2);
+        QFETCH(QStringList, reports);
+        QFETCH(QString, score);
+        QAccessible::setActive(true);
+        windows->betTimerTick();
+        random->addSpeeds(speed1, 8, speed2, 3);
+        QStringList heard;
+        int ticksSinceReport = 0;
+        int shortestGap = 1000;
+        const auto listen = [&] {
+            const QString report = raceReport();
+            if (heard.isEmpty() || heard.constLast() != report) {
+                if (!heard.isEmpty() && state().Racing == "Racing")
+                    shortestGap = std::min(shortestGap, ticksSinceReport);
+                heard << report;
+                ticksSinceReport = 0;
+            }
+        };
+        boxes->whileOpen = listen; // the score changes after the result is dismissed
+        QCheckBox* box = bet().horseBox(horse);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(race().isVisible());
+        listen();
+        for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick) {
+            windows->raceTimerTick();
+            ++ticksSinceReport;
+            listen();
+        }
+        QCOMPARE(heard, reports);
+        QCOMPARE(race().controls().Money->text(), score);
+        QVERIFY2(shortestGap >= SpokenState::ticksBetweenReportsNearTheEnd,
+                 qPrintable(QStringLiteral("two reports %1 ticks apart").arg(shortestGap)));
+    }
+
+    // Orca speaks a notification as it comes on screen, wherever the focus is: each report of
+    // the leader shows the announcer anew, an empty widget, with the report as its name.
+    void theLeadersReportsAreAnnouncedAsNotifications()
+    {
+        windows->betTimerTick();
+        random->addSpeeds(2, 8, 1, 3);
+        placeBetOnHorse1();
+        for (int tick = 0; tick < 40; ++tick)
+            windows->raceTimerTick();
+        QVERIFY2(!race().findChild<QWidget*>(QStringLiteral("raceAnnouncer")),
+                 "an announcer was made while no assistive technology was active");
+
+        // A screen reader that comes in the middle of the race hears the bet and the odds first,
+        // and the leader three seconds later.
+        QAccessible::setActive(true);
+        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: Horse 1, odds 8 to 3."));
+        QStringList announced;
+        for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick) {
+            windows->raceTimerTick();
+            auto* announcer = race().findChild<QWidget*>(QStringLiteral("raceAnnouncer"));
+            if (announcer &&
+                (announced.isEmpty() || announced.constLast() != announcer->accessibleName()))
+                announced << announcer->accessibleName();
+        }
+        QCOMPARE(announced,
+                 QStringList{QStringLiteral("Horse 1 ahead, three quarters of the way.")});
+        auto* announcer = race().findChild<QWidget*>(QStringLiteral("raceAnnouncer"));
+        QVERIFY(announcer->isVisible());
+        QVERIFY(announcer->size().isEmpty());
+        QCOMPARE(announcer->focusPolicy(), Qt::NoFocus);
+        QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(announcer);
+        QCOMPARE(notification->role(), QAccessible::Notification);
+        QCOMPARE(notification->text(QAccessible::Name), announced.constLast());
+    }
+
+    void theRaceReportTellsANewScoreDuringTheRace()
+    {
+        QAccessible::setActive(true);
+        windows->betTimerTick();
+        random->addSpeeds(2, 8, 1, 3);
+        placeBetOnHorse1();
+        windows->raceTimerTick();
+        race().scoreClicked();
+        QCOMPARE(raceReport(), QStringLiteral("Your score: 90"));
+    }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"
