@@ -25,7 +25,7 @@ test_packages=(libgtest-dev locales xvfb xauth xdotool x11-utils imagemagick dbu
 screen_reader_packages=(orca speech-dispatcher openbox)
 desktop_packages=(mutter kwin-wayland sway xwayland xfwm4 xdg-desktop-portal xdg-desktop-portal-gtk libglib2.0-bin
                   x11-xserver-utils libwayland-dev plasma-wayland-protocols)
-package_check_packages=(reprotest diffoscope-minimal appstream-generator blhc gdb)
+package_check_packages=(diffoscope-minimal appstream-generator blhc gdb)
 
 packages=("${build_packages[@]}")
 [ "$mode" = test ] && packages+=("${test_packages[@]}" "${screen_reader_packages[@]}" "${desktop_packages[@]}"

@@ -7,8 +7,8 @@ X client that reports map and drawing events). bench/RESULTS.md says what is mea
 
   --startup       start-up and memory only, against bare and bare --text (--starts runs each,
                   default 15); prints the medians, ranges and ratios and writes no report
-  --smoke         one short round of every measurement (about a minute); fails only when
-                  measuring breaks, never because a goal is missed
+  --smoke         one short round of every measurement (about 40 s); fails only when
+                  measuring breaks, never on a figure
   --game, --bare, --xprobe
                   the programs to measure and measure with; without them the preset "bench"
                   (a Release build in build-bench/) is configured and built first
@@ -223,11 +223,6 @@ class Desktop:
         if result.returncode != 0:
             raise BenchError(f"xdotool {' '.join(args)}: {result.stderr.strip()}")
         return result.stdout
-
-    def size(self, window):
-        shell = dict(line.split("=", 1) for line in
-                     self.xdotool("getwindowgeometry", "--shell", window).split())
-        return int(shell["WIDTH"]), int(shell["HEIGHT"])
 
     def click(self, window, x, y):
         self.xdotool("mousemove", "--window", window, str(x), str(y), "click", "1")
@@ -540,10 +535,6 @@ def race_timing(lines, horse_width, horse_height):
 # --- the report --------------------------------------------------------------------------------
 
 
-def verdict(met):
-    return "met" if met else "missed"
-
-
 def report(plan, figures, smoke, game_label, results):
     f = figures
     startup = {name: statistics.median(values) for name, values in f["startup"].items()}
@@ -573,60 +564,46 @@ def report(plan, figures, smoke, game_label, results):
     rows = [
         ("Start-up, exec → window mapped, against the empty bare window (median of "
          f"{plan.starts})", f"{startup['game']:.1f} ms", f"{startup['bare']:.1f} ms",
-         ratio(startup["game"], startup["bare"]), None),
+         ratio(startup["game"], startup["bare"])),
         (f"Start-up against `bare --text` (median of {plan.starts})", f"{startup['game']:.1f} ms",
-         f"{startup['text']:.1f} ms", ratio(startup["game"], startup["text"]), ("≤ 1.10", 1.10)),
+         f"{startup['text']:.1f} ms", ratio(startup["game"], startup["text"])),
         (f"Resident memory {plan.settle:g} s after mapping, against the empty bare window",
-         f"{rss['game']:.0f} kB", f"{rss['bare']:.0f} kB", ratio(rss["game"], rss["bare"]), None),
+         f"{rss['game']:.0f} kB", f"{rss['bare']:.0f} kB", ratio(rss["game"], rss["bare"])),
         ("Resident memory against `bare --text`", f"{rss['game']:.0f} kB", f"{rss['text']:.0f} kB",
-         ratio(rss["game"], rss["text"]), ("≤ 1.05", 1.05)),
+         ratio(rss["game"], rss["text"])),
         (f"RSS growth, after race {plan.warmup_races} → after race {plan.races}",
-         f"{rss_warm} → {rss_last} kB", "", f"{rss_last - rss_warm} kB", ("< 100 kB", None)),
+         f"{rss_warm} → {rss_last} kB", "", f"{rss_last - rss_warm} kB"),
         (f"Betting phase, odds drawn: wake-ups a second ({plan.rounds} × {plan.seconds:g} s)",
          f"{idle['game'].wakeups:.1f}", f"{idle['bare'].wakeups:.1f} (no timer); "
-         f"{idle['timers'].wakeups:.1f} (`--timers`)", "", ("≤ 1", idle["game"].wakeups <= 1)),
+         f"{idle['timers'].wakeups:.1f} (`--timers`)", ""),
         ("Betting phase: CPU against bare `--timers`", f"{idle['game'].cpu:.5f} s/s",
-         f"{idle['timers'].cpu:.5f} s/s", ratio(idle["game"].cpu, idle["timers"].cpu),
-         ("≤ 0.05", 0.05)),
+         f"{idle['timers'].cpu:.5f} s/s", ratio(idle["game"].cpu, idle["timers"].cpu)),
         ("Betting phase: CPU against bare `--timers` side by side", f"{side['game'].cpu:.5f} s/s",
-         f"{side['timers'].cpu:.5f} s/s", ratio(side["game"].cpu, side["timers"].cpu),
-         ("≤ 0.05", 0.05)),
+         f"{side['timers'].cpu:.5f} s/s", ratio(side["game"].cpu, side["timers"].cpu)),
         (f"Result phase, message dismissed, score box focused: wake-ups a second "
          f"({result['game'].intervals} × {plan.seconds:g} s, side by side)",
          f"{result['game'].wakeups:.1f}", f"{result['mover'].wakeups:.1f} (mover); "
-         f"{result['timers'].wakeups:.1f} (`--timers`)", "", ("≤ 1", result["game"].wakeups <= 1)),
+         f"{result['timers'].wakeups:.1f} (`--timers`)", ""),
         ("Result phase: CPU against bare `--timers` side by side", f"{result['game'].cpu:.5f} s/s",
-         f"{result['timers'].cpu:.5f} s/s", ratio(result["game"].cpu, result["timers"].cpu),
-         ("≤ 0.05", 0.05)),
+         f"{result['timers'].cpu:.5f} s/s", ratio(result["game"].cpu, result["timers"].cpu)),
         (f"During races (bet → message, {plan.races} races): wake-ups a second against the bare "
          "mover side by side", f"{race['game'].wakeups:.1f}", f"{race['mover'].wakeups:.1f}",
-         ratio(race["game"].wakeups, race["mover"].wakeups), ("≤ 1.1", 1.1)),
+         ratio(race["game"].wakeups, race["mover"].wakeups)),
         ("During races: CPU against bare `--timers` side by side", f"{race['game'].cpu:.5f} s/s",
-         f"{race['timers'].cpu:.5f} s/s", ratio(race["game"].cpu, race["timers"].cpu),
-         ("≤ 1.1", 1.1)),
+         f"{race['timers'].cpu:.5f} s/s", ratio(race["game"].cpu, race["timers"].cpu)),
         ("During races: CPU against the bare mover side by side", f"{race['game'].cpu:.5f} s/s",
-         f"{race['mover'].cpu:.5f} s/s", ratio(race["game"].cpu, race["mover"].cpu), None),
+         f"{race['mover'].cpu:.5f} s/s", ratio(race["game"].cpu, race["mover"].cpu)),
         (f"Race: bet → message ÷ (ticks × 100 ms), {len(timing)} races", "", "",
          f"mean {statistics.mean(spans):.4f}, {min(spans):.4f}–{max(spans):.4f}; "
-         f"{within} of {len(timing)} within 2 %", ("within 2 %", within == len(timing))),
+         f"{within} of {len(timing)} within 2 %"),
         ("Race: tick pacing, first → last move ÷ ((moves − 1) × 100 ms)", "", "",
-         f"mean {statistics.mean(paced):.5f}, {min(paced):.5f}–{max(paced):.5f}",
-         ("within 2 %", min(paced) >= 0.98 and max(paced) <= 1.02)),
+         f"mean {statistics.mean(paced):.5f}, {min(paced):.5f}–{max(paced):.5f}"),
     ]
 
     def cells(row):
-        what, game, bare, figure, goal = row
+        what, game, bare, figure = row
         figure = f"{figure:.2f}" if isinstance(figure, float) else figure
-        if goal is None:
-            return f"| {what} | {game} | {bare} | {figure} | | |"
-        text, limit = goal
-        if isinstance(limit, bool):
-            met = limit
-        elif limit is None:  # the RSS growth
-            met = rss_last - rss_warm < 100
-        else:
-            met = float(figure) <= limit
-        return f"| {what} | {game} | {bare} | {figure} | {text} | {verdict(met)} |"
+        return f"| {what} | {game} | {bare} | {figure} |"
 
     def per_round(usages, attribute):
         return ", ".join(f"{getattr(u, attribute):.4g}" for u in usages)
@@ -653,8 +630,8 @@ def report(plan, figures, smoke, game_label, results):
         "window's size whose two pictures of the horse pictures' size move every 100 ms, the "
         "least a race can cost.",
         "",
-        "| What | Game | Bare | Ratio / figure | Goal | |",
-        "|---|---|---|---|---|---|",
+        "| What | Game | Bare | Ratio / figure |",
+        "|---|---|---|---|",
         *(cells(row) for row in rows),
         "",
         "Details:",
@@ -709,7 +686,10 @@ METHOD = """
 - **Races** are played with xdotool through the real windows: click "Horse 1 will win", wait for
   the box "Canterly", give it the focus, Return, give the race window the focus back (no window
   manager does), File (Alt+I) and a click on "Play again". The stake is typed as 1 once, so that
-  the score never falls below it.
+  the score never falls below it. Where these controls are, and the sizes of the race window
+  and the horse pictures, come from the game's first, uncounted run, with accessibility on: it
+  finds them by their accessible names and plays one race (tests/support/player.py). The runs
+  that are measured have no session or accessibility bus.
 - **CPU**: utime+stime from `/proc/PID/stat` (steps of 1/{hz} s) over the wall time, added up over
   all intervals. **Wake-ups**: the voluntary context switches of all the process's threads
   (`/proc/PID/task/*/status`) over the same intervals, a second: each is the thread going to

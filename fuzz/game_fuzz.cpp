@@ -1,13 +1,12 @@
 // Random sequences of the game's operations in any phase, with any stake text, checking after
-// every step that the score reads strictly to a finite number, that the state is in one of the
-// three phases, that horses stay on their grid, that every race settles exactly once, and that
-// it settles the horse, stake and odds that were accepted.
-#include "acceptedbet.h"
+// every step the invariants of tests/support/randomgame.h: a finite score, one of the three
+// phases, horses on their grid, every race settled exactly once, on the horse, stake and odds
+// that were accepted.
 #include "game.h"
-#include "numbertext.h"
+#include "randomgame.h"
 
-#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <string>
@@ -15,12 +14,6 @@
 using namespace canterly;
 
 namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // Draws taken from the fuzzer's bytes while they last, then from a fixed-clock generator.
 class FuzzedRandom final : public RandomSource
@@ -42,10 +35,20 @@ private:
     ClockSeededRandom m_fallback{[] { return std::uint64_t{1}; }};
 };
 
-bool onGrid(float position)
+// The driver's choices from the fuzzer's bytes; once they are used up, always the first.
+class FuzzedChoices final : public canterly::testing::Choices
 {
-    return position >= 240 && std::fmod(position - 240, 30.0f) == 0;
-}
+public:
+    explicit FuzzedChoices(FuzzedDataProvider& data) : m_data(data) {}
+    int below(int n) override
+    {
+        return m_data.remaining_bytes() > 0 ? m_data.ConsumeIntegralInRange(0, n - 1) : 0;
+    }
+    std::string stake() override { return m_data.ConsumeRandomLengthString(24); }
+
+private:
+    FuzzedDataProvider& m_data;
+};
 
 } // namespace
 
@@ -53,70 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 {
     FuzzedDataProvider data(bytes, size);
     FuzzedRandom random(data);
-    Game* game = nullptr;
-    canterly::testing::AcceptedBetWatch watch;
-    int settlements = 0;
-    int depth = 0;
-    Game rules{random, [&](const std::string& text) {
-                   if (text.find("the bet!") != std::string::npos)
-                       ++settlements;
-                   check(!watch.settlementProblem(text, game->state()));
-                   // The timer keeps ticking while a box is open.
-                   if (depth < 2 && data.remaining_bytes() > 0 && data.ConsumeBool()) {
-                       ++depth;
-                       game->raceTick();
-                       --depth;
-                   }
-               }};
-    game = &rules;
-    const GameState& state = rules.state();
+    FuzzedChoices choices(data);
+    canterly::testing::RandomGame<Game>* driver = nullptr;
+    Game rules{random, [&](const std::string& text) { driver->message(text); }};
+    canterly::testing::RandomGame<Game> game(rules, choices);
+    driver = &game;
     rules.showBettingWindow();
-
-    // Every operation in every phase: input can reach a window that has just been hidden.
-    int races = 0;
-    while (data.remaining_bytes() > 0) {
-        const bool wasRacing = state.Racing == "Racing";
-        const GameState before = state;
-        switch (data.ConsumeIntegralInRange(0, 7)) {
-        case 0:
-            rules.drawOdds();
-            break;
-        case 1:
-        case 2: {
-            const int horse = data.ConsumeBool() ? 1 : 2;
-            rules.placeBet(horse, data.ConsumeBool());
-            races += !wasRacing && state.Racing == "Racing";
-            break;
-        }
-        case 3:
-            rules.setStake(data.ConsumeRandomLengthString(24));
-            break;
-        case 4:
-        case 5:
-            for (int i = data.ConsumeIntegralInRange(1, 100); i > 0; --i)
-                rules.raceTick();
-            break;
-        case 6:
-            rules.scoreBoxPenalty();
-            break;
-        case 7:
-            rules.playAgain();
-            break;
-        }
-        watch.afterOperation(before, state);
-
-        const auto money = readStrict(state.Money);
-        check(money && std::isfinite(*money));
-        check(onGrid(state.pHorse1) && onGrid(state.pHorse2));
-        const bool betting =
-            state.BetFormShown && !state.CanterlyShown && state.Racing == "Not Racing";
-        const bool racing = !state.BetFormShown && state.CanterlyShown && state.Racing == "Racing";
-        const bool result =
-            !state.BetFormShown && state.CanterlyShown && state.Racing == "Not Racing";
-        check(betting || racing || result);
-        if (wasRacing && state.Racing != "Racing")
-            check(settlements == races);
-        check(settlements <= races);
+    while (data.remaining_bytes() > 0 && !game.problem())
+        game.anyStep();
+    if (game.problem()) {
+        std::fprintf(stderr, "%s\n", game.problem()->c_str());
+        std::abort();
     }
     return 0;
 }

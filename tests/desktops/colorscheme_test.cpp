@@ -116,7 +116,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (!QDBusConnection::sessionBus().isConnected())
-            QSKIP("needs a session bus (run inside headless_session.py --dbus)");
+            QSKIP("needs a session bus (run inside tests/support/player.py session)");
         theme = QApplication::palette();
         portalBus =
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));

@@ -2,7 +2,7 @@
 """The game takes the desktop's dark style at start and follows it while it runs, through the
 real settings portal (xdg-desktop-portal with its GTK backend) and GNOME's setting.
 
-Usage (inside tests/support/headless_session.py --x11 --dbus, which CTest starts):
+Usage (inside tests/support/player.py session --x11, which CTest starts):
     dark_style.py CANTERLY OUTPUT_DIR
 
 GNOME's setting lives in a key file of this test's own (GSETTINGS_BACKEND=keyfile), which the
@@ -20,7 +20,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi_play import Failure, log, poll, run  # noqa: E402
+from player import Failure, log, poll, run  # noqa: E402
 from focus_on_open import photograph, window_id  # noqa: E402
 
 PORTAL = "/usr/libexec/xdg-desktop-portal"

@@ -30,9 +30,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi_play import (Failure, Tree, betting_form_ready, check, expect_race_shows_bet,  # noqa
-                        expect_settled, expect_unticked, log, poll, result_message)
-from headless_session import HeadlessSession, SessionError, unstarted_status  # noqa: E402
+import player  # noqa: E402
+from player import (Failure, betting_form_ready, check, expect_unticked, log, poll,  # noqa: E402
+                    result_message)
 
 SOCKET = "wayland-canterly-desktop"
 SCREEN = (1366, 768)
@@ -262,7 +262,7 @@ def play(program, kwin_keys, compositor, mode, logs):
     if compositor == "weston" and not glob.glob("/usr/lib/*/libweston-*/headless-backend.so"):
         return skip("needs weston's headless backend")
     x11 = mode == "xwayland" or (mode == "desktop" and compositor == "mutter")
-    with HeadlessSession(atspi=True, logs=logs) as session:
+    with player.Session(atspi=True, logs=logs) as session:
         session.folders = []
         try:
             return play_in(session, program, kwin_keys, compositor, mode, x11)
@@ -307,8 +307,8 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
 
     game = session.launch("canterly", [program], env=env)
     try:
-        tree = Tree(game.pid)
-        form, stake, horse1, (odds1, odds2) = betting_form_ready(tree, "100", keyboard=False)
+        tree = player.Game(session, game)
+        form, stake, (horse1, _), odds = betting_form_ready(tree, "100", keyboard=False)
         if x11:
             check(x_geometry(env, "Betting form") is not None,
                   "the betting window is not an X11 window on Xwayland")
@@ -322,7 +322,7 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
         else:
             act(tree, horse1, "'Horse 1 will win'")
         race = poll("the race window", lambda: tree.window("And there off!"), timeout=10)
-        status = expect_race_shows_bet(tree, race, odds1, odds2)
+        status = player.expect_race_shows_bet(tree, race, 1, odds)
         message, outcome = result_message(tree)
         if x11 and compositor == "weston":
             # Its X window manager places every new window itself, a message too.
@@ -338,7 +338,7 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
             act(tree, tree.find(message, "push button", "OK"), "OK")
         poll("the message to close", lambda: tree.window("Canterly", "alert") is None,
              timeout=5)
-        score = expect_settled(tree, race, status, "100", outcome, odds1, odds2)
+        score = player.expect_settled(tree, race, status, "100", outcome, odds=odds)
         if keys:
             poll("the race window to have the keyboard", lambda: tree.has(race, "active"),
                  timeout=10)
@@ -349,7 +349,7 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
             item = tree.find(race, "menu item", "Play again")
             poll("'Play again' to be available", lambda: tree.has(item, "enabled"), timeout=5)
             act(tree, item, "'Play again'")
-        form, stake, horse1, _ = betting_form_ready(tree, score, keyboard=False)
+        form, stake, (horse1, _), _ = betting_form_ready(tree, score, keyboard=False)
         expect_unticked(tree, form)
         log("  back at the betting window with new odds")
         if keys:
@@ -382,8 +382,8 @@ def main():
     except Failure as failure:
         log(f"FAILED: {failure}")
         return 1
-    except SessionError as error:
-        return unstarted_status(error)
+    except player.MissingTool as missing:
+        return skip(str(missing))
 
 
 if __name__ == "__main__":

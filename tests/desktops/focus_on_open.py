@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The keyboard focus is drawn from the first frame of a window, before any key is pressed.
 
-Usage (inside tests/support/headless_session.py --x11, which CTest starts):
+Usage (inside tests/support/player.py session --x11, which CTest starts):
     focus_on_open.py CANTERLY OUTPUT_DIR
 
 Photographs the betting window as soon as it has drawn its controls, at start and again after
@@ -22,7 +22,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi_play import Failure, log, poll, run, xdotool  # noqa: E402
+from player import Failure, log, poll, run, xdotool  # noqa: E402
 
 # Controls as the layout places them, in twips (left, top, width, height), and the width of the
 # client area they are measured against; the windows have no frame under a bare X server.

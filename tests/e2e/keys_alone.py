@@ -22,121 +22,102 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi_play import (GAME_TIMEOUT, betting_form_ready, check, dismiss_result,  # noqa: E402
-                        expect_active, expect_exit, expect_race_shows_bet, expect_settled, log,
-                        mapped_window, poll, press, result_message, run_game)
+import player  # noqa: E402
+from player import check, log, poll, press  # noqa: E402
 
 ATTEMPTS = 4  # races in which to try the greyed item, should races end too soon
 
 
-def place_bet(tree, score):
+def place_bet(game, score):
     """From the betting window with the keyboard to the race: returns the race window, its
     status label and the odds."""
-    form, _stake, horse1, (odds1, odds2) = betting_form_ready(tree, score)
-    expect_active(tree, form)
-    poll("'Horse 1 will win' to have the keyboard focus", lambda: tree.has(horse1, "focused"),
+    form, _stake, (horse1, _), odds = player.betting_form_ready(game, score)
+    player.expect_active(game, form)
+    poll("'Horse 1 will win' to have the keyboard focus", lambda: game.has(horse1, "focused"),
          timeout=5)
     press("space")
-    race = poll("the race window on screen", lambda: tree.window("And there off!"),
-                timeout=GAME_TIMEOUT)
-    mapped_window("And there off!")
-    return race, expect_race_shows_bet(tree, race, odds1, odds2), odds1, odds2
+    race = game.wait_window(player.RACE_WINDOW)
+    player.mapped_window(player.RACE_WINDOW)
+    return race, player.expect_race_shows_bet(game, race, 1, odds), odds
 
 
-def open_file_menu(tree, race):
-    """Alt+I in the race window, which must have the keyboard without help; returns the menu."""
-    expect_active(tree, race)
-    press("alt+i")
-    file_menu = tree.find(race, "menu item", "File")
-    menu = poll("the File menu to open",
-                lambda: next((acc for acc in tree.walk(file_menu)
-                              if tree.role(acc) == "popup menu" and tree.has(acc, "showing")),
-                             None), timeout=5)
-    exit_item = tree.find(menu, "menu item", "Exit")
-    poll("'Exit' to be the highlighted item", lambda: tree.has(exit_item, "focused"), timeout=5)
-    return menu
-
-
-def greyed_play_again(tree, game, race, status):
+def greyed_play_again(game, race, status):
     """Down onto the greyed "Play again" while the race runs; True once checked, False when the
     race ended before the keys were through (nothing is left open then but the result)."""
     if status.name != "Racing":
         return False
-    menu = open_file_menu(tree, race)
-    item = tree.find(menu, "menu item", "Play again")
+    # Alt+I in the race window, which must have the keyboard without help.
+    menu = player.open_menu(game, race, "File", focus=False)
+    item = game.find(menu, "menu item", "Play again")
     press("Down")
     try:
-        poll("the greyed 'Play again' to be highlighted", lambda: tree.has(item, "focused"),
+        poll("the greyed 'Play again' to be highlighted", lambda: game.has(item, "focused"),
              timeout=3)
-    except Exception:
-        if tree.window("Canterly", "alert") or status.name != "Racing":
+    except player.Failure:
+        if game.window(player.MESSAGE, "alert") or status.name != "Racing":
             return False  # the result took the keyboard first
         raise
-    states = tree.states(item)
-    racing = status.name == "Racing" and tree.window("Canterly", "alert") is None
+    states = game.states(item)
+    racing = status.name == "Racing" and game.window(player.MESSAGE, "alert") is None
     if racing:
         check("enabled" not in states and "sensitive" not in states,
               f"the greyed 'Play again' is reported as usable: {sorted(states)}")
         log("  'Play again' highlighted, neither enabled nor sensitive")
         press("Return")
         time.sleep(0.3)
-        check(game.poll() is None, "Return on the greyed 'Play again' ended the game")
-        check(tree.window("Betting form") is None,
+        check(game.process.poll() is None, "Return on the greyed 'Play again' ended the game")
+        check(game.window(player.BETTING_FORM) is None,
               "Return on the greyed 'Play again' played again")
-    if tree.window("Canterly", "alert") is None:
+    if game.window(player.MESSAGE, "alert") is None:
         press("Escape")  # closes the menu
     return racing
 
 
-def play(tree, game):
+def play(game):
     log("- race 1")
-    race, status, odds1, odds2 = place_bet(tree, "100")
-    message, outcome = result_message(tree)
-    dismiss_result(tree, message)
-    score = expect_settled(tree, race, status, "100", outcome, odds1, odds2)
-    expect_active(tree, race)
+    race, status, odds = place_bet(game, "100")
+    message, outcome = player.result_message(game)
+    player.dismiss_result(game, message)
+    score = player.expect_settled(game, race, status, "100", outcome, odds=odds)
+    player.expect_active(game, race)
 
     log("- Help > About, then Alt+O")
-    open_file_menu(tree, race)
-    press("Right")
-    about_item = tree.find(race, "menu item", "About")
-    poll("'About' to be the highlighted item", lambda: tree.has(about_item, "focused"), timeout=5)
-    press("Return")
-    about = poll("the About window on screen", lambda: tree.window("Canterly v1.0"), timeout=5)
-    mapped_window("Canterly v1.0")
-    expect_active(tree, about)
+    player.choose(game, race, "Help", "About", focus=False)
+    about = game.wait_window(player.ABOUT, timeout=5)
+    player.mapped_window(player.ABOUT)
+    player.expect_active(game, about)
     press("alt+o")
-    poll("the About window to close", lambda: tree.window("Canterly v1.0") is None, timeout=5)
-    expect_active(tree, race)
+    poll("the About window to close", lambda: game.window(player.ABOUT) is None, timeout=5)
+    player.expect_active(game, race)
 
     log("- Ctrl+N, and the next races")
     checked = False
     for attempt in range(1, ATTEMPTS + 1):
         press("ctrl+n")
-        poll("the race window to leave the screen", lambda: tree.window("And there off!") is None,
-             timeout=5)
-        race, status, odds1, odds2 = place_bet(tree, score)
-        checked = greyed_play_again(tree, game, race, status)
-        message, outcome = result_message(tree)
+        poll("the race window to leave the screen",
+             lambda: game.window(player.RACE_WINDOW) is None, timeout=5)
+        race, status, odds = place_bet(game, score)
+        checked = greyed_play_again(game, race, status)
+        message, outcome = player.result_message(game)
         if checked or attempt == ATTEMPTS:
             break
         log("  the race ended before the keys were through; once more")
-        dismiss_result(tree, message)
-        score = expect_settled(tree, race, status, score, outcome, odds1, odds2)
-        expect_active(tree, race)
+        player.dismiss_result(game, message)
+        score = player.expect_settled(game, race, status, score, outcome, odds=odds)
+        player.expect_active(game, race)
     check(checked, f"no race of {ATTEMPTS} lasted long enough to reach the greyed item")
 
     log("- Ctrl+Q in the result's message box")
-    expect_active(tree, message)
+    player.expect_active(game, message)
     press("ctrl+q")
-    expect_exit(game)
+    player.expect_exit(game)
 
 
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 64
-    return run_game(os.path.abspath(sys.argv[1]), play)
+    return player.run_game(os.path.abspath(sys.argv[1]), play)
 
 
 if __name__ == "__main__":

@@ -7,7 +7,8 @@ Usage:
 Starts the program with QT_SCALE_FACTOR=SCALE in a private session (tests/support/player.py),
 places a bet with Space, photographs the race window as the race starts, opens Help > About
 from the keyboard and photographs the About window (race.png and about.png in OUTPUT_DIR). In
-each picture it looks for the lines as a player would see them, away from the horse pictures:
+each picture it looks for the lines as a player would see them, away from the horse pictures
+and the framed controls (buttons, text boxes):
 the race window must show three vertical lines, the finish line (under its caption "Finish
 Line:", from there down to the bottom panel) and the two dividers of the bottom panel (one on
 each side of "Odds", from the panel's top to the window's bottom); the About window one
@@ -25,11 +26,22 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import player  # noqa: E402
-from player import Failure, check, log  # noqa: E402
+from player import check, log  # noqa: E402
 
 DARK = 100  # a line's grey level is at most this
 LIGHT = 180  # the background beside it at least this
 SHORTEST = 40  # device pixels: a run of dark pixels this long is a line, not a letter
+# Controls whose own frames or pictures may hold long dark runs; the lines are looked for
+# around them.
+FRAMED = {"push button", "text", "check box"}
+
+
+def framed_controls(game, window, picture):
+    """Where the framed controls are, with the two pixels around them that rounding their
+    logical place to device pixels may leave out."""
+    places = [picture.place(acc) for acc in game.walk(window)
+              if game.role(acc) in FRAMED and game.has(acc, "showing")]
+    return [(left - 2, top - 2, right + 2, bottom + 2) for left, top, right, bottom in places]
 
 
 class Picture:
@@ -84,7 +96,7 @@ class Picture:
                 lines[-1] = (across, min(first, start), max(last, end), thickness + 1)
             else:
                 lines.append((a, start, end, 1))
-        return lines, dark
+        return lines
 
 
 def check_crisp(name, picture, line, vertical, thickness):
@@ -115,7 +127,7 @@ def check_race_window(game, race, out, thickness):
     for (x, y, w, h), horse in zip(before, horses):
         left, top, right, bottom = picture.place(horse)
         masks.append((min(x - picture.left, left), top, right, bottom))
-    lines, _ = picture.lines(True, masks)
+    lines = picture.lines(True, masks + framed_controls(game, race, picture))
     check(len(lines) == 3, f"race window: {len(lines)} vertical lines, expected 3: {lines}")
 
     def label(caption):
@@ -142,9 +154,7 @@ def check_race_window(game, race, out, thickness):
 
 def check_about_window(game, about, out, thickness):
     picture = Picture(game, about, os.path.join(out, "about.png"))
-    # The button's frame, drawn darker while it has the keyboard focus, is no line of the window.
-    left, top, right, bottom = picture.place(game.find(about, "push button", "Done"))
-    lines, _ = picture.lines(False, [(left - 2, top - 2, right + 2, bottom + 2)])
+    lines = picture.lines(False, framed_controls(game, about, picture))
     check(len(lines) == 1, f"About window: {len(lines)} horizontal lines, expected 1: {lines}")
     title = picture.place(game.find(about, "label", "Canterly v1.0"))
     text = picture.place(game.find(about, "label", "This program was made by Orvandel.  "

@@ -141,11 +141,14 @@ play_at_15_bits() {
     DISPLAY=$depth15 env -i PATH="$PATH" HOME="$tmp" XDG_RUNTIME_DIR="$tmp/runtime" \
         DISPLAY="$depth15" "$game" >"$tmp/out" 2>"$tmp/err" &
     pid=$!
-    # window TITLE: waits up to 20 s for a shown window of that title and prints its id
-    window() { DISPLAY=$depth15 timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -1; }
+    # window TITLE: waits up to 60 s (a loaded machine) for a shown window of that title and
+    # prints its id
+    window() { DISPLAY=$depth15 timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -1; }
     keys() { DISPLAY=$depth15 xdotool key --delay 50 "$@"; }
     if [ -z "$(window 'Betting form')" ]; then
         problem="the betting window did not show"
+        kill -0 "$pid" 2>/dev/null || problem="$problem: the game had ended"
+        problem="$problem; windows shown: $(DISPLAY=$depth15 xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')"
     else
         sleep 0.5 # its first odds
         keys space

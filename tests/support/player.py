@@ -38,11 +38,16 @@ afresh on every call:
 
 Input, the way a player or assistive technology gives it (X11 ones through XTEST):
     press(keys)                  xdotool key names, e.g. press("alt+i")
-    screenshot(path, window_id=None, crop=None)   import's picture, once it is not blank
-    click(game, acc)             the pointer on aim(game, acc): the middle (a check box: its square)
+    tab_to(game, window, acc)    Tab until the object has the keyboard focus
+    aim(game, acc)               where a player clicks it: the middle (a check box: its square)
+    click(game, acc)             the pointer's button there
     act(game, acc, *actions)     the first AT-SPI action offered, e.g. act(g, box, "Toggle")
-    type_stake(game, form, text, how)   replaces the stake box's text
-    choose(game, window, menu, item, how="keyboard"|"pointer"|"action")
+    focus_like_a_window_manager(game, window), expect_active(game, window)
+    mapped_window(caption) -> X window id;  xdotool(*args) -> its output
+    screenshot(path, window_id=None, crop=None)   import's picture, once it is not blank
+    type_stake(game, form, stake_box, text, how)   replaces the stake box's text
+    open_menu(game, window, menu, how, focus=True) -> the open popup menu
+    choose(game, window, menu, item, how="keyboard"|"pointer"|"action", focus=True)
 
 The steps of a race, each waiting for what the program shows and checking it:
     play_race(game, score="100", horse=1, stake="10", how="keyboard"|"pointer"|"action")
@@ -50,7 +55,7 @@ The steps of a race, each waiting for what the program shows and checking it:
         settled score, checked against the rule (a lost bet costs the stake, a won one adds
         stake x other odds / own odds, rounded to cents); the steps it is made of:
     betting_form_ready(game, score) -> (form, stake box, [horse boxes], (odds1, odds2))
-    place_bet(game, form, horse, how)    ticks the horse's box
+    place_bet(game, form, horse_box, how)    ticks the horse's box
     expect_race_shows_bet(game, race, horse, odds) -> the status label
     result_message(game, horse) -> (message box, its text)
     dismiss_result(game, message, how)
@@ -60,9 +65,10 @@ The steps of a race, each waiting for what the program shows and checking it:
 Waits: poll(what, probe, timeout) calls probe until it returns something true; check(cond, msg)
 fails. log(msg) prints a progress line.
 
-As a command, for shell scripts: player.py race [--pointer] [--wm-class CLASS] PROGRAM plays
-one race by the pointer (or keyboard) in a session of its own and leaves by File > Exit,
-expecting status 0.
+As commands, for shell scripts and CTest: player.py race [--pointer] [--wm-class CLASS] PROGRAM
+plays one race by the pointer (or keyboard) in a session of its own and leaves by File > Exit,
+expecting status 0; player.py session [--x11] [--atspi] [--wayland] [--screen S] [--logs DIR] --
+COMMAND runs a command in a Session (CANTERLY_SESSION in tests/CMakeLists.txt).
 
 Nothing here imports pyatspi before the session is up: pyatspi finds its bus when first imported.
 """
@@ -563,18 +569,21 @@ def focus_like_a_window_manager(game, window):
     expect_active(game, window)
 
 
-def open_menu(game, window, menu, how="keyboard"):
+def open_menu(game, window, menu, how="keyboard", focus=True):
     """Opens the window's menu (its caption without the access key's &); returns the popup.
-    By keyboard, Alt and the access key; File is the only one that has one, Right goes on."""
+    By keyboard, Alt and the access key; File is the only one that has one, Right goes on.
+    With focus, the window is given the keyboard first, as a window manager gives it back when
+    a window over it closes; without, it must have the keyboard already."""
     item = game.find(window, "menu item", menu)
     if how == "action":
         return item
     if how == "pointer":
         click(game, item)
     else:
-        # Nothing here gives the focus back to a window when a message box or the About window
-        # over it closes; a window manager does.
-        focus_like_a_window_manager(game, window)
+        if focus:
+            focus_like_a_window_manager(game, window)
+        else:
+            expect_active(game, window)
         press("alt+i")
         if menu != "File":
             highlighted_first(game, popup_of(game, game.find(window, "menu item", "File")))
@@ -603,10 +612,11 @@ def highlighted_first(game, popup):
          timeout=5)
 
 
-def choose(game, window, menu, name, how="keyboard"):
+def choose(game, window, menu, name, how="keyboard", focus=True):
     """Chooses the item of the window's menu: by keyboard with the arrows from the first item
-    and Return (or the access key x for Exit), with the pointer, or by its AT-SPI action."""
-    popup = open_menu(game, window, menu, how)
+    and Return (or the access key x for Exit), with the pointer, or by its AT-SPI action. focus
+    as for open_menu."""
+    popup = open_menu(game, window, menu, how, focus)
     item = game.find(popup if how != "action" else window, "menu item", name)
     if how == "action":
         act(game, item, "Click", "Press")
@@ -890,8 +900,48 @@ def run_game(program, play, wayland=False, keyboard=True, env=None, screen=DEFAU
         return 1
 
 
+def run_in_session(argv):
+    """player.py session [--x11] [--atspi] [--wayland] [--screen WxHxD] [--logs DIR] -- COMMAND:
+    runs the command in a Session; its exit status, 77 when a tool is missing."""
+    import argparse
+
+    parser = argparse.ArgumentParser(prog="player.py session", description=run_in_session.__doc__)
+    parser.add_argument("--x11", action="store_true")
+    parser.add_argument("--atspi", action="store_true")
+    parser.add_argument("--wayland", action="store_true")
+    parser.add_argument("--screen", default=DEFAULT_SCREEN)
+    parser.add_argument("--logs")
+    parser.add_argument("command", nargs=argparse.REMAINDER)
+    args = parser.parse_args(argv)
+    command = args.command[1:] if args.command[:1] == ["--"] else args.command
+    if not command:
+        parser.error("no command given")
+    raise_on_signals()
+    try:
+        with Session(x11=args.x11, atspi=args.atspi, wayland=args.wayland, screen=args.screen,
+                     logs=args.logs) as session:
+            child = subprocess.Popen(command, env=session.env, stdin=subprocess.DEVNULL,
+                                     preexec_fn=_ends_with_us(signal.SIGTERM))
+            try:
+                status = child.wait()
+            except Stopped as stopped:
+                child.send_signal(stopped.signum)
+                child.wait()
+                return 128 + stopped.signum
+            return 128 - status if status < 0 else status
+    except MissingTool as missing:
+        log(f"skipped: {missing}")
+        return SKIPPED
+    except (Failure, Stopped) as error:
+        log(f"FAILED: the session did not start: {error}")
+        return 1
+
+
 def main(argv):
     import argparse
+
+    if argv[1:2] == ["session"]:
+        return run_in_session(argv[2:])
 
     parser = argparse.ArgumentParser(
         prog="player.py race", description="One race of 10 on horse 1 in a private session, "

@@ -3,6 +3,7 @@
 #include "messageboxes.h"
 #include "numbertext.h"
 #include "racewindow.h"
+#include "randomgame.h"
 #include "typing.h"
 
 #include <QAction>
@@ -15,7 +16,6 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#include <random>
 
 using namespace canterly;
 using canterly::testing::eraseAndType;
@@ -44,6 +44,40 @@ int qtObjects()
     return count;
 }
 
+// The game's operations as a player and the timers reach them: through the controls, the menu
+// and the timers' handlers. Input for a hidden window goes through the same calls.
+class ThroughTheWindows
+{
+public:
+    explicit ThroughTheWindows(GameWindows& windows) : m_windows(windows) {}
+    const GameState& state() const { return m_windows.game().state(); }
+    void drawOdds() { m_windows.betTimerTick(); }
+    void placeBet(int horse, bool ticked)
+    {
+        QCheckBox* box = m_windows.betForm().horseBox(horse);
+        if (box->isChecked() != ticked)
+            box->click();
+    }
+    void setStake(const std::string& text)
+    {
+        eraseAndType(m_windows.betForm().controls().bet, QString::fromStdString(text));
+    }
+    void raceTick()
+    {
+        // While a message box is open the timer's tick comes from the box's event loop, which
+        // must stay free to show, and the box watcher to dismiss, a box that the tick opens.
+        if (QApplication::activeModalWidget())
+            QTimer::singleShot(0, &m_windows.raceWindow(), [this] { m_windows.raceTimerTick(); });
+        else
+            m_windows.raceTimerTick();
+    }
+    void scoreBoxPenalty() { m_windows.raceWindow().scoreClicked(); }
+    void playAgain() { m_windows.raceWindow().playAgainAction()->trigger(); }
+
+private:
+    GameWindows& m_windows;
+};
+
 } // namespace
 
 class SoakTest : public QObject
@@ -63,12 +97,10 @@ private Q_SLOTS:
         bet.timer()->stop();
         const GameState& state = windows.game().state();
 
-        const QString stakes[] = {
-            QStringLiteral("10"),     QStringLiteral("0"),     QStringLiteral("-5"),
-            QStringLiteral("abc"),    QStringLiteral("12abc"), QString(),
-            QStringLiteral("nan"),    QStringLiteral("1e308"), QStringLiteral("2.5"),
-            QStringLiteral("-1e308"), QStringLiteral("99999")};
-        std::mt19937 chooser(1222);
+        ThroughTheWindows target(windows);
+        testing::SeededChoices choices(1222);
+        testing::RandomGame<ThroughTheWindows> game(target, choices);
+        boxes.whileOpen = [&] { game.message(boxes.seen().back().text.toStdString()); };
         long memoryAfterWarmUp = 0;
         int objectsAfterWarmUp = 0;
         const int races = qEnvironmentVariableIntValue("SOAK_RACES") > 0
@@ -79,36 +111,10 @@ private Q_SLOTS:
                 memoryAfterWarmUp = residentKilobytes();
                 objectsAfterWarmUp = qtObjects();
             }
-            windows.betTimerTick();
-            eraseAndType(bet.controls().bet, stakes[chooser() % std::size(stakes)]);
-            while (bet.isVisible()) {
-                bet.horseBox(1 + static_cast<int>(chooser() % 2))->click();
-                if (bet.isVisible()) { // refused: a stake equal to the score always passes
-                    eraseAndType(bet.controls().bet, QString::fromStdString(state.Money));
-                    QCOMPARE(state.bet, state.Money);
-                }
-            }
-
-            const qsizetype messagesBefore = boxes.seen().size();
-            int ticks = 0;
-            while (state.Racing == "Racing" && ticks < 100) {
-                windows.raceTimerTick();
-                ++ticks;
-                if (chooser() % 200 == 0)
-                    race.scoreClicked();
-            }
-            QVERIFY2(state.Racing == "Not Racing", qPrintable(QString::number(raceNumber)));
-            int settlements = 0;
-            for (qsizetype i = messagesBefore; i < boxes.seen().size(); ++i)
-                settlements += boxes.seen()[i].text.contains(QStringLiteral("the bet!"));
-            QCOMPARE(settlements, 1);
+            game.race();
+            QVERIFY2(!game.problem(), game.problem().value_or("").c_str());
             boxes.clear(); // the record of what was seen is the test's, not the program's
-            QVERIFY(readStrict(state.Money).has_value());
             QCOMPARE(race.controls().Money->text(), QString::fromStdString(state.Money));
-
-            windows.raceTimerTick();
-            QVERIFY(race.playAgainAction()->isEnabled());
-            race.playAgainAction()->trigger();
             QVERIFY(bet.isVisible() && !race.isVisible());
             QCoreApplication::sendPostedEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
