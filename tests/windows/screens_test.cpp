@@ -13,6 +13,7 @@
 #include "windowsize.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -229,6 +230,48 @@ private Q_SLOTS:
         openDuringARace();
         setScreens(after);
         QTRY_COMPARE(misfit(standOn), QString());
+    }
+
+    // The race window is made when the bet needs it: made after the screens changed, it is
+    // fitted to them as the betting window was fitted again.
+    void aRaceWindowMadeAfterTheScreensChangedIsFittedToThem_data()
+    {
+        QTest::addColumn<Screens>("before");
+        QTest::addColumn<Screens>("after");
+        QTest::addColumn<QString>("standOn");
+        QTest::newRow("the screen shrinks to 640x480")
+            << Screens{large} << Screens{shrunk} << QString::fromUtf8(large.name);
+        QTest::newRow("the screen grows back")
+            << Screens{shrunk} << Screens{large} << QString::fromUtf8(large.name);
+        QTest::newRow("the screen they stand on goes away")
+            << Screens{primary1920, small640} << Screens{primary1920}
+            << QString::fromUtf8(primary1920.name);
+        QTest::newRow("their screen's scale doubles")
+            << Screens{primary1920} << Screens{{"a-primary", 640, 0, 1920, 1080, 192}}
+            << QString::fromUtf8(primary1920.name);
+    }
+    void aRaceWindowMadeAfterTheScreensChangedIsFittedToThem()
+    {
+        QFETCH(Screens, before);
+        QFETCH(Screens, after);
+        QFETCH(QString, standOn);
+        setScreens(before);
+        random.addOdds(10, 10);
+        windows = std::make_unique<GameWindows>(random);
+        QVERIFY(QTest::qWaitForWindowExposed(&windows->betForm()));
+        setScreens(after);
+        QTest::qWait(50); // the betting window fitted again
+        for (QWidget* window : QApplication::topLevelWidgets())
+            QVERIFY2(!qobject_cast<RaceWindow*>(window), "the race window was made early");
+        random.addSpeeds(2, 10, 3, 10);
+        windows->betForm().horseBox(1)->setChecked(true);
+        race().timer()->stop();
+        QVERIFY(QTest::qWaitForWindowExposed(&race()));
+        race().aboutAction()->trigger();
+        windows->betForm().show();
+        for (const Window& top : allWindows())
+            QVERIFY(QTest::qWaitForWindowExposed(top.window));
+        QCOMPARE(misfit(standOn), QString());
     }
 
     void theDesktopsFontComesBackWhenTheScreenGrows()
