@@ -8,7 +8,7 @@
 namespace canterly {
 
 AboutWindow::AboutWindow(QWidget* parent)
-    : QWidget(parent), m_fit{Twips(Twips::nativeTwipsPerPixel), {}}
+    : QWidget(parent), m_fit{LayoutScale(LayoutScale::nativeTwipsPerPixel), {}}
 {
     nameWindow(this, layout::about::window);
     m_fit = fitWindow(this, this, layout::about::window, 0, Fitting::Opening);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls.h"
-#include "twips.h"
+#include "layoutscale.h"
 #include "windowsize.h"
 
 #include <QWidget>
@@ -23,7 +23,7 @@ public:
 
     // Fits the window again to the screen it stands on.
     void fitToScreen(Fitting fitting = Fitting::Again);
-    const Twips& twips() const { return m_fit.twips; }
+    const LayoutScale& twips() const { return m_fit.twips; }
 
     QPushButton* doneButton() const { return m_done; }
     // The standard Quit key, which ends the game from this window too.

@@ -10,7 +10,8 @@
 
 namespace canterly {
 
-BetForm::BetForm(QWidget* parent) : QWidget(parent), m_fit{Twips(Twips::nativeTwipsPerPixel), {}}
+BetForm::BetForm(QWidget* parent)
+    : QWidget(parent), m_fit{LayoutScale(LayoutScale::nativeTwipsPerPixel), {}}
 {
     namespace bet = layout::bet;
     nameWindow(this, bet::window);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls.h"
-#include "twips.h"
+#include "layoutscale.h"
 #include "windowsize.h"
 
 #include <QWidget>
@@ -37,7 +37,7 @@ public:
 
     // Fits the window again to the screen it stands on.
     void fitToScreen(Fitting fitting = Fitting::Again);
-    const Twips& twips() const { return m_fit.twips; }
+    const LayoutScale& twips() const { return m_fit.twips; }
 
     const Controls& controls() const { return m_controls; }
     QCheckBox* horseBox(int number) const

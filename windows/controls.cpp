@@ -132,7 +132,7 @@ void nameWindow(QWidget* window, const layout::Window& layout)
     window->setWindowTitle(QString::fromUtf8(layout.caption));
 }
 
-void BuiltControls::place(const Twips& twips) const
+void BuiltControls::place(const LayoutScale& twips) const
 {
     for (const auto& [control, widget] : m_widgets) {
         if (control->font != layout::Font::Default)
@@ -149,7 +149,7 @@ void BuiltControls::place(const Twips& twips) const
     }
 }
 
-BuiltControls buildControls(QWidget* client, layout::Controls controls, const Twips& twips)
+BuiltControls buildControls(QWidget* client, layout::Controls controls, const LayoutScale& twips)
 {
     BuiltControls built;
     QWidget* frame = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "layout.h"
-#include "twips.h"
+#include "layoutscale.h"
 
 #include <QKeySequence>
 #include <QList>
@@ -44,10 +44,10 @@ public:
     }
 
     // Gives every control its place and font at this scale.
-    void place(const Twips& twips) const;
+    void place(const LayoutScale& twips) const;
 
 private:
-    friend BuiltControls buildControls(QWidget*, layout::Controls, const Twips&);
+    friend BuiltControls buildControls(QWidget*, layout::Controls, const LayoutScale&);
     // The widget of a control of this table; a control of another table is a programming
     // error and ends the program.
     QWidget* widget(const layout::Control& control) const;
@@ -60,7 +60,7 @@ void nameWindow(QWidget* window, const layout::Window& layout);
 
 // Creates the controls of one layout table on the client widget, named and placed, in the
 // table's order; controls marked as in the frame go into the frame, which comes before them.
-BuiltControls buildControls(QWidget* client, layout::Controls controls, const Twips& twips);
+BuiltControls buildControls(QWidget* client, layout::Controls controls, const LayoutScale& twips);
 
 // The action "E&xit", with the platform's keys for Quit; Ctrl+Q where it has none (as the
 // Windows keyboard scheme, which leaves quitting to the window frame's Alt+F4).

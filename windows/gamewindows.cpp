@@ -3,7 +3,7 @@
 #include "aboutwindow.h"
 #include "accessibility.h"
 #include "betform.h"
-#include "hiddenwindowinput.h"
+#include "hiddenwindowinputfilter.h"
 #include "messagebox.h"
 #include "racewindow.h"
 #include "windowsize.h"
@@ -59,7 +59,7 @@ GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent
     m_spokenState = std::make_unique<SpokenState>(
         m_betForm->controls(), [this]() -> const GameState& { return m_game.state(); });
     m_hiddenWindowInput =
-        std::make_unique<HiddenWindowInput>(std::initializer_list<QWidget*>{m_betForm.get()});
+        std::make_unique<HiddenWindowInputFilter>(std::initializer_list<QWidget*>{m_betForm.get()});
     m_game.showBettingWindow();
     showState();
     m_screenWatch = std::make_unique<ScreenWatch>();
@@ -128,7 +128,7 @@ void GameWindows::bindTextBoxes(std::size_t first)
             if (written == m_shown.*binding.value)
                 return;
             m_shown.*binding.value = std::move(written);
-            handle([this, binding] {
+            runAndShow([this, binding] {
                 if (binding.edit)
                     (m_game.*binding.edit)(m_shown.*binding.value);
             });
@@ -136,7 +136,7 @@ void GameWindows::bindTextBoxes(std::size_t first)
     }
 }
 
-template <typename Operation> bool GameWindows::handle(Operation operation)
+template <typename Operation> bool GameWindows::runAndShow(Operation operation)
 {
     const GameState before = m_game.state();
     operation();
@@ -151,11 +151,11 @@ template <typename Operation> bool GameWindows::handle(Operation operation)
 // each of those nested ticks decides for itself, on the state it found, and the outer tick
 // wakes them if it changes the state afterwards.
 template <typename Operation>
-void GameWindows::handleTick(QTimer* timer, Operation operation, SleepingTimers::MayAct mayAct)
+void GameWindows::runTickAndShow(QTimer* timer, Operation operation, SleepingTimers::MayAct mayAct)
 {
     // Not when the game ended meanwhile, nor when the timer was stopped by its owner or the
     // tick called without it.
-    if (!handle(operation) && !m_ending && timer->isActive())
+    if (!runAndShow(operation) && !m_ending && timer->isActive())
         m_sleepingTimers.sleep(timer, std::move(mayAct));
 }
 
@@ -165,9 +165,9 @@ void GameWindows::connectRaceWindow()
     // The rules decide whether the input is taken, in whatever phase and by whatever path
     // (a key, a click, an assistive technology's action) it arrives.
     connect(window, &RaceWindow::scoreClicked, this,
-            [this] { handle([this] { m_game.scoreBoxPenalty(); }); });
+            [this] { runAndShow([this] { m_game.scoreBoxPenalty(); }); });
     connect(window->playAgainAction(), &QAction::triggered, this,
-            [this] { handle([this] { m_game.playAgain(); }); });
+            [this] { runAndShow([this] { m_game.playAgain(); }); });
     connect(window->aboutAction(), &QAction::triggered, this, &GameWindows::showAbout);
     connect(window->exitAction(), &QAction::triggered, this, &GameWindows::end);
     window->installEventFilter(this);
@@ -188,7 +188,7 @@ void GameWindows::connectBetForm()
                 return;
             // If the rules do not take the tick, showState() puts the box back.
             shown = ticked;
-            handle([this, horse, ticked] { m_game.placeBet(horse, ticked); });
+            runAndShow([this, horse, ticked] { m_game.placeBet(horse, ticked); });
         });
     }
     connect(form->exitAction(), &QAction::triggered, this, &GameWindows::end);
@@ -197,14 +197,14 @@ void GameWindows::connectBetForm()
 
 void GameWindows::raceTimerTick()
 {
-    handleTick(m_raceTimer, [this] { m_game.raceTick(); });
+    runTickAndShow(m_raceTimer, [this] { m_game.raceTick(); });
 }
 
 void GameWindows::betTimerTick()
 {
     // While no odds are due (a race runs, or they are drawn), the 1 ms timer sleeps through the
     // race's changes instead of waking for a tick that would draw nothing.
-    handleTick(
+    runTickAndShow(
         m_betForm->timer(), [this] { m_game.drawOdds(); }, [this] { return m_game.oddsDue(); });
 }
 

@@ -2,14 +2,14 @@
 
 // How an event flows. A control's signal (a box ticked, the stake edited, a menu item, a click
 // on the score, a timer's tick) reaches GameWindows, which runs the one rules operation for it
-// through handle(), with what the player did as its arguments; the rules change GameState and
-// nothing else. handle() then calls showState(), which writes into the controls, the "Play
+// through runAndShow(), with what the player did as its arguments; the rules change GameState and
+// nothing else. runAndShow() then calls showState(), which writes into the controls, the "Play
 // again" item and the two main windows' visibility only what differs from m_shown, the state
 // they show; what the binding writes itself is not taken for the player's input on its way back.
 // If the state changed, the sleeping timers wake (SleepingTimers); a tick that changed nothing
 // puts its timer to sleep. A rule that tells the player something calls the message hook
 // (showMessage), which shows the controls first and then runs a modal message box: its event
-// loop delivers further ticks, which run their own operations through handle() before the outer
+// loop delivers further ticks, which run their own operations through runAndShow() before the outer
 // operation resumes (see the contracts on Game in game.h). The windows' sizes and places follow
 // the screens, not the state (windowsize.h).
 
@@ -32,7 +32,7 @@ namespace canterly {
 
 class AboutWindow;
 class BetForm;
-class HiddenWindowInput;
+class HiddenWindowInputFilter;
 class RaceWindow;
 class ScreenWatch;
 class SpokenState;
@@ -97,11 +97,11 @@ private:
     void connectRaceWindow();
     void connectBetForm();
     // Each event handler runs its rules operation through one of these: they write the state
-    // into the controls afterwards and start the sleeping timers again if it changed. handle()
+    // into the controls afterwards and start the sleeping timers again if it changed. runAndShow()
     // tells whether it did; a tick that changed nothing puts its timer to sleep.
-    template <typename Operation> bool handle(Operation operation);
+    template <typename Operation> bool runAndShow(Operation operation);
     template <typename Operation>
-    void handleTick(QTimer* timer, Operation operation, SleepingTimers::MayAct mayAct = {});
+    void runTickAndShow(QTimer* timer, Operation operation, SleepingTimers::MayAct mayAct = {});
     // Writes the state into the controls, writing only what changed.
     void showState();
     // After the screens changed: every window fitted again to the screen it stands on.
@@ -116,7 +116,7 @@ private:
     std::unique_ptr<RaceWindow> m_raceWindow; // null until first needed
     std::unique_ptr<BetForm> m_betForm;
     std::unique_ptr<AboutWindow> m_aboutWindow;
-    std::unique_ptr<HiddenWindowInput> m_hiddenWindowInput;
+    std::unique_ptr<HiddenWindowInputFilter> m_hiddenWindowInput;
     std::unique_ptr<ScreenWatch> m_screenWatch;
     std::unique_ptr<SpokenState> m_spokenState; // the accessible descriptions
     SleepingTimers m_sleepingTimers;

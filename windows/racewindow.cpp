@@ -45,7 +45,7 @@ public:
 } // namespace
 
 RaceWindow::RaceWindow(QTimer* timer, QWidget* parent)
-    : QMainWindow(parent), m_fit{Twips(Twips::nativeTwipsPerPixel), {}}
+    : QMainWindow(parent), m_fit{LayoutScale(LayoutScale::nativeTwipsPerPixel), {}}
 {
     auto* file = menuBar()->addMenu(tr(fileMenu));
     file->setObjectName(QStringLiteral("mnuFile"));
@@ -180,9 +180,10 @@ void RaceWindow::drawHorses()
     m_controls.pHorse2->setPixmap(picture);
 }
 
-QPixmap horsePicture(const Twips& twips, qreal devicePixelRatio)
+QPixmap horsePicture(const LayoutScale& twips, qreal devicePixelRatio)
 {
-    const double scale = Twips::nativeTwipsPerPixel / twips.twipsPerPixel() * devicePixelRatio;
+    const double scale =
+        LayoutScale::nativeTwipsPerPixel / twips.twipsPerPixel() * devicePixelRatio;
     QPixmap pixmap(QSize(static_cast<int>(std::lround(pictureWidth * scale)),
                          static_cast<int>(std::lround(pictureHeight * scale))));
     pixmap.fill(QColor(247, 239, 239));

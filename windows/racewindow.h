@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls.h"
-#include "twips.h"
+#include "layoutscale.h"
 #include "windowsize.h"
 
 #include <QMainWindow>
@@ -59,7 +59,7 @@ public:
     QAction* playAgainAction() const { return m_playAgain; }
     QAction* aboutAction() const { return m_about; }
     QTimer* timer() const { return m_timer; }
-    const Twips& twips() const { return m_fit.twips; }
+    const LayoutScale& twips() const { return m_fit.twips; }
 
 Q_SIGNALS:
     void scoreClicked();
@@ -83,6 +83,6 @@ private:
 };
 
 // The horse picture at the program's scale, for the given device pixel ratio.
-QPixmap horsePicture(const Twips& twips, qreal devicePixelRatio);
+QPixmap horsePicture(const LayoutScale& twips, qreal devicePixelRatio);
 
 } // namespace canterly

@@ -33,9 +33,9 @@ constexpr UnreportedPanel unreportedPanels[] = {
     {"GNOME", 32}, // GNOME Shell's top bar
 };
 
-// Twips::fitting for the application's font and style now, measured once for each font scale:
+// LayoutScale::fitting for the application's font and style now, measured once for each font scale:
 // the windows are fitted one by one, and again when the screens change.
-Twips fittingNow(double fontScale, double maxTwipsPerPixel)
+LayoutScale fittingNow(double fontScale, double maxTwipsPerPixel)
 {
     struct Known
     {
@@ -51,15 +51,15 @@ Twips fittingNow(double fontScale, double maxTwipsPerPixel)
     for (const Known& entry : known)
         if (entry.font == font && entry.style == style && entry.fontScale == fontScale &&
             entry.maxTwipsPerPixel == maxTwipsPerPixel)
-            return Twips(entry.twipsPerPixel, fontScale);
-    const Twips twips = Twips::fitting(fontScale, maxTwipsPerPixel);
+            return LayoutScale(entry.twipsPerPixel, fontScale);
+    const LayoutScale twips = LayoutScale::fitting(fontScale, maxTwipsPerPixel);
     known.push_back({font, style, fontScale, maxTwipsPerPixel, twips.twipsPerPixel()});
     return twips;
 }
 
-Twips usualTwips()
+LayoutScale usualTwips()
 {
-    return fittingNow(1, Twips::nativeTwipsPerPixel);
+    return fittingNow(1, LayoutScale::nativeTwipsPerPixel);
 }
 
 } // namespace
@@ -105,7 +105,7 @@ double smallestReadablePointSize(const QScreen* screen)
                                   : smallestReadablePoints;
 }
 
-bool windowFits(const Twips& twips, const layout::Window& window, const QRect& area,
+bool windowFits(const LayoutScale& twips, const layout::Window& window, const QRect& area,
                 const WindowExtras& extras)
 {
     const QSize size = twips.size(window.width, window.height).grownBy(extras.frame) +
@@ -113,10 +113,10 @@ bool windowFits(const Twips& twips, const layout::Window& window, const QRect& a
     return size.width() <= area.width() && size.height() <= area.height();
 }
 
-Twips twipsForWindow(const layout::Window& window, const QRect& area, const WindowExtras& extras,
-                     double smallestPointSize)
+LayoutScale twipsForWindow(const layout::Window& window, const QRect& area,
+                           const WindowExtras& extras, double smallestPointSize)
 {
-    const Twips usual = usualTwips();
+    const LayoutScale usual = usualTwips();
     if (windowFits(usual, window, area, extras))
         return usual;
 
@@ -124,7 +124,7 @@ Twips twipsForWindow(const layout::Window& window, const QRect& area, const Wind
     const double pointSize = QGuiApplication::font().pointSizeF();
     const double smallestScale = pointSize > smallestPointSize ? smallestPointSize / pointSize : 1;
     // In steps, and last at the smallest readable size itself.
-    Twips twips = usual;
+    LayoutScale twips = usual;
     for (double fontScale = 1 - fontScaleStep; fontScale > smallestScale - fontScaleStep;
          fontScale -= fontScaleStep) {
         twips = fittingNow(std::max(fontScale, smallestScale), std::numeric_limits<double>::max());
@@ -151,7 +151,7 @@ Fit fitWindow(QWidget* window, QWidget* client, const layout::Window& layout, in
     QPoint wanted;
     const QScreen* screen = nullptr;
     if (fitting == Fitting::Opening) {
-        const Twips usual = usualTwips();
+        const LayoutScale usual = usualTwips();
         wanted = QPoint(usual.pixels(layout.left), usual.pixels(layout.top));
         screen = QGuiApplication::screenAt(wanted);
     } else {
@@ -168,7 +168,7 @@ Fit fitWindow(QWidget* window, QWidget* client, const layout::Window& layout, in
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? usableArea(screen) : QRect();
-    const Twips twips =
+    const LayoutScale twips =
         screen ? twipsForWindow(layout, area, extras, smallestReadablePointSize(screen))
                : usualTwips();
     if (fitting == Fitting::Opening)

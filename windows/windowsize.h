@@ -4,9 +4,9 @@
 //
 // 1. Its layout (layout.h) gives, in twips, the window's client area, its place on the screen
 //    and every control's place in the client area.
-// 2. The twips scale (twips.h) turns twips into logical pixels and gives the controls their
-//    fonts. Twips::fitting picks the largest scale, at most the layouts' own 15 twips a pixel, at
-//    which every caption and usual game text fits its control in those fonts.
+// 2. The twips scale (layoutscale.h) turns twips into logical pixels and gives the controls their
+//    fonts. LayoutScale::fitting picks the largest scale, at most the layouts' own 15 twips a
+//    pixel, at which every caption and usual game text fits its control in those fonts.
 // 3. The screen the window stands on bounds it: each window is fitted to the usable area of its
 //    own screen (twipsForWindow), with the desktop's font wherever the window fits at it.
 // 4. fitWindow applies the result: the client area is the layout's size at the scale, and also
@@ -17,7 +17,7 @@
 // window is fitted again by the same rules, to the screen it then stands on.
 
 #include "layout.h"
-#include "twips.h"
+#include "layoutscale.h"
 
 #include <QMargins>
 #include <QObject>
@@ -54,7 +54,7 @@ QRect usableArea(const QRect& available, const QRect& whole, bool waylandClient,
 double smallestReadablePointSize(const QScreen* screen);
 
 // Whether the window, at this scale, fits the area with its extras.
-bool windowFits(const Twips& twips, const layout::Window& window, const QRect& area,
+bool windowFits(const LayoutScale& twips, const layout::Window& window, const QRect& area,
                 const WindowExtras& extras);
 
 // The scale for a window in this usable area. It is the one that fits the application's font
@@ -62,8 +62,8 @@ bool windowFits(const Twips& twips, const layout::Window& window, const QRect& a
 // smallest readable size, and the scale follows them, free of the layouts' own 15 twips a pixel:
 // the coarsest at which every text still fits its control. The window then fits the area; in an
 // area too small even for that, the window is as small as the smallest readable text allows.
-Twips twipsForWindow(const layout::Window& window, const QRect& area, const WindowExtras& extras,
-                     double smallestPointSize);
+LayoutScale twipsForWindow(const layout::Window& window, const QRect& area,
+                           const WindowExtras& extras, double smallestPointSize);
 
 // The top-left corner of a window's frame at the wanted one, moved just enough for the frame to
 // lie inside the available area; a frame larger than the area keeps its top-left corner inside.
@@ -73,7 +73,7 @@ QPoint insideArea(const QRect& frame, const QRect& available);
 // desktop's frame as it was reckoned then (a guess until a window of the program has shown).
 struct Fit
 {
-    Twips twips;
+    LayoutScale twips;
     QMargins frame;
     bool shown = false; // the window has shown since it opened
 };

@@ -7,10 +7,10 @@
 #include "betform.h"
 #include "gamewindows.h"
 #include "images.h"
+#include "layoutscale.h"
 #include "openwindows.h"
 #include "racewindow.h"
 #include "scriptedrandom.h"
-#include "twips.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -52,7 +52,7 @@ QStringList layoutOf(GameWindows& windows)
     {
         QWidget* window;
         QWidget* client;
-        const Twips& twips;
+        const LayoutScale& twips;
     };
     RaceWindow& race = windows.raceWindow();
     const Top tops[] = {
@@ -178,7 +178,7 @@ private Q_SLOTS:
 
     void atTheNativeScaleThePictureIsTheDoubleSizeBitmap()
     {
-        const QPixmap picture = horsePicture(Twips(15), 2);
+        const QPixmap picture = horsePicture(LayoutScale(15), 2);
         QCOMPARE(picture.size(), QSize(2 * horseWidth, 2 * horseHeight));
         QCOMPARE(picture.deviceIndependentSize(), QSizeF(horseWidth, horseHeight));
         // resources/horse@2x.png is the same SVG rendered by another renderer at this size;
@@ -189,13 +189,13 @@ private Q_SLOTS:
         QVERIFY2(difference < 1.5,
                  qPrintable(QStringLiteral("mean difference %1").arg(difference)));
         // A blown-up picture of half the resolution would differ more.
-        const QImage blownUp = horsePicture(Twips(15), 1).toImage().scaled(picture.size());
+        const QImage blownUp = horsePicture(LayoutScale(15), 1).toImage().scaled(picture.size());
         QVERIFY(meanDifference(blownUp, bitmap) > difference);
     }
 
     void theLayoutIsTheOneAtRatioOne()
     {
-        const Twips twips = Twips::fittingApplicationFont();
+        const LayoutScale twips = LayoutScale::fittingApplicationFont();
         QCOMPARE(windows->raceWindow().twips().twipsPerPixel(), twips.twipsPerPixel());
         QCOMPARE(windows->betForm().twips().twipsPerPixel(), twips.twipsPerPixel());
         QCOMPARE(windows->aboutWindow()->twips().twipsPerPixel(), twips.twipsPerPixel());

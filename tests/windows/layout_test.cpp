@@ -113,7 +113,7 @@ private:
     }
 
     // The scale of the window, each fitted to its own screen.
-    const Twips& twips(const char* name)
+    const LayoutScale& twips(const char* name)
     {
         if (qstrcmp(name, "Canterly") == 0)
             return windows->raceWindow().twips();
@@ -139,15 +139,15 @@ private Q_SLOTS:
             QCOMPARE(twips(name).twipsPerPixel(), scale); // one screen with room for all three
         QVERIFY(scale <= 15);
         QVERIFY(scale >= 4);
-        QVERIFY(Twips(scale).textsFit());
+        QVERIFY(LayoutScale(scale).textsFit());
         if (scale < 15)
-            QVERIFY2(!Twips(scale + 0.25).textsFit(), "the largest fitting scale is taken");
+            QVERIFY2(!LayoutScale(scale + 0.25).textsFit(), "the largest fitting scale is taken");
     }
 
     void everyControlHasItsPlaceSizeAndVisibility()
     {
         for (const auto& expected : expectedControls) {
-            const Twips& twips = this->twips(expected.window);
+            const LayoutScale& twips = this->twips(expected.window);
             QWidget* widget = control(expected.window, expected.control);
             QVERIFY2(widget, expected.control);
             const QRect wanted =
@@ -172,7 +172,7 @@ private Q_SLOTS:
     void everyWindowHasItsCaptionPositionAndClientArea()
     {
         for (const auto& expected : expectedWindows) {
-            const Twips& twips = this->twips(expected.name);
+            const LayoutScale& twips = this->twips(expected.name);
             QWidget* top = window(expected.name);
             QCOMPARE(top->windowTitle(), QString::fromUtf8(expected.caption));
             QCOMPARE(top->pos(), QPoint(twips.pixels(expected.left), twips.pixels(expected.top)));

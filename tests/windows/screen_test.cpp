@@ -40,7 +40,7 @@ struct Window
 {
     const layout::Window& layout;
     QWidget* window;
-    const Twips& twips;
+    const LayoutScale& twips;
     WindowExtras extras; // as the window was fitted
 };
 
@@ -253,7 +253,7 @@ private Q_SLOTS:
     {
         const QRect area = available();
         for (const Window& top : allWindows()) {
-            const Twips& twips = top.twips;
+            const LayoutScale& twips = top.twips;
             const QString name = QString::fromUtf8(top.layout.name);
             const QRect frame = top.window->frameGeometry();
             const QPoint own(twips.pixels(top.layout.left), twips.pixels(top.layout.top));
@@ -302,11 +302,11 @@ private Q_SLOTS:
 
     void eachWindowFitsTheScreenWithTheFontsNoSmallerThanItNeeds()
     {
-        const Twips usual = Twips::fittingApplicationFont();
+        const LayoutScale usual = LayoutScale::fittingApplicationFont();
         const double smallest = smallestReadablePointSize(screen());
         for (const Window& top : allWindows()) {
             const QString name = QString::fromUtf8(top.layout.name);
-            const Twips& twips = top.twips;
+            const LayoutScale& twips = top.twips;
             QVERIFY2(twips.textsFit(), qPrintable(name));
             const QFont font = twips.font(layout::Font::Default);
             QCOMPARE(top.window->findChild<QLabel*>(QStringLiteral("Label3"))->font().pointSizeF(),
@@ -321,11 +321,11 @@ private Q_SLOTS:
             QVERIFY2(font.pointSizeF() >= smallest - 1e-6, "the text stays large enough to read");
             const double biggerFont = twips.fontScale() + 1.0 / 32;
             if (windowFits(twips, top.layout, available(), top.extras))
-                QVERIFY2(
-                    biggerFont > 1 ||
-                        !windowFits(Twips::fitting(biggerFont, std::numeric_limits<double>::max()),
-                                    top.layout, available(), top.extras),
-                    "the fonts are made no smaller than the screen needs");
+                QVERIFY2(biggerFont > 1 ||
+                             !windowFits(LayoutScale::fitting(biggerFont,
+                                                              std::numeric_limits<double>::max()),
+                                         top.layout, available(), top.extras),
+                         "the fonts are made no smaller than the screen needs");
             else
                 QVERIFY2(qAbs(font.pointSizeF() - smallest) < 1e-6,
                          qPrintable(name + QStringLiteral(": a screen too small for the window "

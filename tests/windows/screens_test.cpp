@@ -95,7 +95,7 @@ struct Window
     const layout::Window& layout;
     QWidget* window;
     QWidget* client;
-    const Twips& twips;
+    const LayoutScale& twips;
     int menuBarHeight;
 };
 
@@ -149,7 +149,7 @@ private:
                  !area.contains(frame.topLeft())))
                 return name + QStringLiteral(" lies outside the screen's usable area");
             const WindowExtras extras{windowFrame(top.window), top.menuBarHeight};
-            const Twips wanted =
+            const LayoutScale wanted =
                 twipsForWindow(top.layout, area, extras, smallestReadablePointSize(screen));
             if (top.twips.twipsPerPixel() != wanted.twipsPerPixel() ||
                 top.twips.fontScale() != wanted.fontScale())

@@ -12,11 +12,11 @@ namespace canterly {
 // Drops the player's input for a window that is hidden. Qt still delivers key and mouse events
 // that were queued for a window before it was hidden (the machine was busy, or two presses came
 // within a millisecond), and the player can no longer see what they would change.
-class HiddenWindowInput final : public QObject
+class HiddenWindowInputFilter final : public QObject
 {
 public:
     // Watches the given top-level windows, for the life of this object.
-    HiddenWindowInput(std::initializer_list<QWidget*> windows, QObject* parent = nullptr);
+    HiddenWindowInputFilter(std::initializer_list<QWidget*> windows, QObject* parent = nullptr);
 
     void watch(QWidget* window);
 

@@ -1,4 +1,4 @@
-#include "hiddenwindowinput.h"
+#include "hiddenwindowinputfilter.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -41,7 +41,8 @@ bool isInput(const QEvent& event)
 
 } // namespace
 
-HiddenWindowInput::HiddenWindowInput(std::initializer_list<QWidget*> windows, QObject* parent)
+HiddenWindowInputFilter::HiddenWindowInputFilter(std::initializer_list<QWidget*> windows,
+                                                 QObject* parent)
     : QObject(parent)
 {
     for (QWidget* window : windows)
@@ -49,12 +50,12 @@ HiddenWindowInput::HiddenWindowInput(std::initializer_list<QWidget*> windows, QO
     QCoreApplication::instance()->installEventFilter(this);
 }
 
-void HiddenWindowInput::watch(QWidget* window)
+void HiddenWindowInputFilter::watch(QWidget* window)
 {
     m_windows.emplace_back(window);
 }
 
-bool HiddenWindowInput::eventFilter(QObject* watched, QEvent* event)
+bool HiddenWindowInputFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (!isInput(*event) || !watched->isWidgetType())
         return false;

@@ -10,20 +10,20 @@ namespace canterly {
 
 // Maps twips to Qt's logical pixels by one scale for the whole program, and gives the controls
 // their fonts: the application's and the title font, both at one size relative to their usual.
-class Twips
+class LayoutScale
 {
 public:
     // The layouts were drawn at 15 twips a pixel for a narrow font; Qt's usual fonts are wider,
     // so this picks the largest scale, at most 15 twips a pixel, at which every caption of the
     // layout and every usual game text fits its control in the application's font and style.
-    static Twips fittingApplicationFont() { return fitting(1, nativeTwipsPerPixel); }
+    static LayoutScale fittingApplicationFont() { return fitting(1, nativeTwipsPerPixel); }
     // The same for the controls' fonts at fontScale times their usual size, and a scale of at
     // most maxTwipsPerPixel.
-    static Twips fitting(double fontScale, double maxTwipsPerPixel);
+    static LayoutScale fitting(double fontScale, double maxTwipsPerPixel);
 
     static constexpr double nativeTwipsPerPixel = 15;
 
-    explicit Twips(double twipsPerPixel, double fontScale = 1)
+    explicit LayoutScale(double twipsPerPixel, double fontScale = 1)
         : m_twipsPerPixel(twipsPerPixel), m_fontScale(fontScale)
     {
     }

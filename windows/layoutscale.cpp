@@ -1,4 +1,4 @@
-#include "twips.h"
+#include "layoutscale.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -69,7 +69,7 @@ struct Measured
 
 // Every caption of the layouts and every usual game text, each measured once in its control's
 // font at the scale's font size: what a one-line text needs does not depend on the scale.
-std::vector<Measured> measureTexts(const Twips& fonts)
+std::vector<Measured> measureTexts(const LayoutScale& fonts)
 {
     struct Table
     {
@@ -102,7 +102,7 @@ std::vector<Measured> measureTexts(const Twips& fonts)
 }
 
 // Whether every text fits its control at this scale.
-bool allFit(const Twips& twips, const std::vector<Measured>& texts)
+bool allFit(const LayoutScale& twips, const std::vector<Measured>& texts)
 {
     return std::all_of(texts.begin(), texts.end(), [&twips](const Measured& measured) {
         const QRect box = twips.rect(measured.control->place);
@@ -116,29 +116,29 @@ bool allFit(const Twips& twips, const std::vector<Measured>& texts)
 
 } // namespace
 
-int Twips::pixels(int twips) const
+int LayoutScale::pixels(int twips) const
 {
     return static_cast<int>(std::lround(twips / m_twipsPerPixel));
 }
 
-QRect Twips::rect(const layout::Place& place) const
+QRect LayoutScale::rect(const layout::Place& place) const
 {
     const int x = pixels(place.left);
     const int y = pixels(place.top);
     return QRect(x, y, pixels(place.left + place.width) - x, pixels(place.top + place.height) - y);
 }
 
-QSize Twips::size(int width, int height) const
+QSize LayoutScale::size(int width, int height) const
 {
     return QSize(pixels(width), pixels(height));
 }
 
-bool Twips::textsFit() const
+bool LayoutScale::textsFit() const
 {
     return allFit(*this, measureTexts(*this));
 }
 
-QFont Twips::font(layout::Font which) const
+QFont LayoutScale::font(layout::Font which) const
 {
     QFont font = QApplication::font();
     if (which == layout::Font::Title) {
@@ -155,9 +155,9 @@ QFont Twips::font(layout::Font which) const
     return font;
 }
 
-Twips Twips::fitting(double fontScale, double maxTwipsPerPixel)
+LayoutScale LayoutScale::fitting(double fontScale, double maxTwipsPerPixel)
 {
-    const std::vector<Measured> texts = measureTexts(Twips(nativeTwipsPerPixel, fontScale));
+    const std::vector<Measured> texts = measureTexts(LayoutScale(nativeTwipsPerPixel, fontScale));
     // Each one-line text bounds the scale from above by what it needs (a control may come out a
     // pixel short of its twips by rounding); the check then steps down from there, for that
     // rounding and for the labels that wrap.
@@ -172,11 +172,11 @@ Twips Twips::fitting(double fontScale, double maxTwipsPerPixel)
     }
     for (double twipsPerPixel = std::floor(bound / step) * step; twipsPerPixel > 4;
          twipsPerPixel -= step) {
-        const Twips candidate(twipsPerPixel, fontScale);
+        const LayoutScale candidate(twipsPerPixel, fontScale);
         if (allFit(candidate, texts))
             return candidate;
     }
-    return Twips(4, fontScale);
+    return LayoutScale(4, fontScale);
 }
 
 } // namespace canterly
