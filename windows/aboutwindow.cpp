@@ -12,7 +12,7 @@ AboutWindow::AboutWindow(QWidget* parent)
 {
     nameWindow(this, layout::about::window);
     m_fit = fitWindow(this, this, layout::about::window, 0, Fitting::Opening);
-    m_built = buildControls(this, layout::about::controls, m_fit.twips);
+    m_built = buildControls(this, layout::about::controls, m_fit.scale);
     m_done = m_built.get<layout::about::Done>();
     connect(m_done, &QPushButton::clicked, this, &QWidget::hide);
     m_exit = addQuitShortcut(this);
@@ -23,7 +23,7 @@ void AboutWindow::fitToScreen(Fitting fitting)
     const bool shown = m_fit.shown;
     m_fit = fitWindow(this, this, layout::about::window, 0, fitting);
     m_fit.shown = shown;
-    m_built.place(m_fit.twips);
+    m_built.place(m_fit.scale);
 }
 
 void AboutWindow::showEvent(QShowEvent* event)

@@ -23,7 +23,7 @@ public:
 
     // Fits the window again to the screen it stands on.
     void fitToScreen(Fitting fitting = Fitting::Again);
-    const LayoutScale& twips() const { return m_fit.twips; }
+    const LayoutScale& scale() const { return m_fit.scale; }
 
     QPushButton* doneButton() const { return m_done; }
     // The standard Quit key, which ends the game from this window too.

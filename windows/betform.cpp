@@ -16,7 +16,7 @@ BetForm::BetForm(QWidget* parent)
     namespace bet = layout::bet;
     nameWindow(this, bet::window);
     m_fit = fitWindow(this, this, bet::window, 0, Fitting::Opening);
-    m_built = buildControls(this, bet::controls, m_fit.twips);
+    m_built = buildControls(this, bet::controls, m_fit.scale);
     const BuiltControls& built = m_built;
     m_controls = {
         .win1 = built.get<bet::win1>(),
@@ -44,7 +44,7 @@ void BetForm::fitToScreen(Fitting fitting)
     const bool shown = m_fit.shown;
     m_fit = fitWindow(this, this, layout::bet::window, 0, fitting);
     m_fit.shown = shown;
-    m_built.place(m_fit.twips);
+    m_built.place(m_fit.scale);
 }
 
 void BetForm::showEvent(QShowEvent* event)

@@ -37,7 +37,7 @@ public:
 
     // Fits the window again to the screen it stands on.
     void fitToScreen(Fitting fitting = Fitting::Again);
-    const LayoutScale& twips() const { return m_fit.twips; }
+    const LayoutScale& scale() const { return m_fit.scale; }
 
     const Controls& controls() const { return m_controls; }
     QCheckBox* horseBox(int number) const

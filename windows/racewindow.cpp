@@ -72,7 +72,7 @@ RaceWindow::RaceWindow(QTimer* timer, QWidget* parent)
     nameWindow(this, layout::race::window);
     m_fit = fitWindow(this, client, layout::race::window, menuBarHeight(), Fitting::Opening);
     namespace race = layout::race;
-    m_built = buildControls(client, race::controls, m_fit.twips);
+    m_built = buildControls(client, race::controls, m_fit.scale);
     const BuiltControls& built = m_built;
     m_controls = {
         .Racing = built.get<race::Racing>(),
@@ -127,7 +127,7 @@ void RaceWindow::fitToScreen(Fitting fitting)
     const bool shown = m_fit.shown;
     m_fit = fitWindow(this, centralWidget(), layout::race::window, menuBarHeight(), fitting);
     m_fit.shown = shown;
-    m_built.place(m_fit.twips);
+    m_built.place(m_fit.scale);
     for (int number : {1, 2})
         moveHorse(number, m_horseLeft[number - 1]);
     if (isVisible())
@@ -138,7 +138,7 @@ void RaceWindow::moveHorse(int number, float left)
 {
     m_horseLeft[number - 1] = left;
     QLabel* picture = horse(number);
-    picture->move(m_fit.twips.pixels(static_cast<int>(left)), picture->y());
+    picture->move(m_fit.scale.pixels(static_cast<int>(left)), picture->y());
 }
 
 bool RaceWindow::eventFilter(QObject* watched, QEvent* event)
@@ -172,10 +172,10 @@ void RaceWindow::drawHorses()
     const qreal ratio = devicePixelRatioF();
     if (!m_controls.pHorse1->pixmap().isNull() &&
         m_controls.pHorse1->pixmap().devicePixelRatio() == ratio &&
-        m_horsesDrawnAt == m_fit.twips.twipsPerPixel())
+        m_horsesDrawnAt == m_fit.scale.twipsPerPixel())
         return;
-    const QPixmap picture = horsePicture(m_fit.twips, ratio);
-    m_horsesDrawnAt = m_fit.twips.twipsPerPixel();
+    const QPixmap picture = horsePicture(m_fit.scale, ratio);
+    m_horsesDrawnAt = m_fit.scale.twipsPerPixel();
     m_controls.pHorse1->setPixmap(picture);
     m_controls.pHorse2->setPixmap(picture);
 }

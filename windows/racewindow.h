@@ -59,7 +59,7 @@ public:
     QAction* playAgainAction() const { return m_playAgain; }
     QAction* aboutAction() const { return m_about; }
     QTimer* timer() const { return m_timer; }
-    const LayoutScale& twips() const { return m_fit.twips; }
+    const LayoutScale& scale() const { return m_fit.scale; }
 
 Q_SIGNALS:
     void scoreClicked();

@@ -73,7 +73,7 @@ QPoint insideArea(const QRect& frame, const QRect& available);
 // desktop's frame as it was reckoned then (a guess until a window of the program has shown).
 struct Fit
 {
-    LayoutScale twips;
+    LayoutScale scale;
     QMargins frame;
     bool shown = false; // the window has shown since it opened
 };

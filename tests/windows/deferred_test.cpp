@@ -52,7 +52,7 @@ QStringList portrait(RaceWindow& race)
                  .arg(race.isVisible())
                  .arg(race.isActiveWindow());
     lines << QStringLiteral("twips a pixel %1, icon sizes %2, focus %3")
-                 .arg(race.twips().twipsPerPixel())
+                 .arg(race.scale().twipsPerPixel())
                  .arg(race.windowIcon().availableSizes().size())
                  .arg(race.focusWidget() ? race.focusWidget()->objectName() : QString());
     lines << QStringLiteral("menu bar ") + rectText(race.menuBar()->geometry());

@@ -187,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("Horse 2 won!  You won the bet!")});
         QCOMPARE(score(), QStringLiteral("133.33"));
         windows->raceTimerTick();
-        const QPoint horse2AtStart(race().twips().rect({240, 3240, 1695, 1935}).topLeft());
+        const QPoint horse2AtStart(race().scale().rect({240, 3240, 1695, 1935}).topLeft());
         QVERIFY(race().horse(2)->pos() != horse2AtStart);
 
         race().playAgainAction()->trigger();

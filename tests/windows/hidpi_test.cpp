@@ -56,9 +56,9 @@ QStringList layoutOf(GameWindows& windows)
     };
     RaceWindow& race = windows.raceWindow();
     const Top tops[] = {
-        {&race, race.centralWidget(), race.twips()},
-        {&windows.betForm(), &windows.betForm(), windows.betForm().twips()},
-        {windows.aboutWindow(), windows.aboutWindow(), windows.aboutWindow()->twips()}};
+        {&race, race.centralWidget(), race.scale()},
+        {&windows.betForm(), &windows.betForm(), windows.betForm().scale()},
+        {windows.aboutWindow(), windows.aboutWindow(), windows.aboutWindow()->scale()}};
     for (const Top& top : tops) {
         const QString window = top.window->objectName();
         lines << window + QStringLiteral(" twips per pixel %1").arg(top.twips.twipsPerPixel());
@@ -160,7 +160,7 @@ private Q_SLOTS:
 
     void theHorsePicturesHaveTheScreensResolution()
     {
-        const double scale = 15 / windows->raceWindow().twips().twipsPerPixel();
+        const double scale = 15 / windows->raceWindow().scale().twipsPerPixel();
         const QSize pixels(static_cast<int>(std::lround(horseWidth * scale * 2)),
                            static_cast<int>(std::lround(horseHeight * scale * 2)));
         windows->raceWindow().show();
@@ -196,9 +196,9 @@ private Q_SLOTS:
     void theLayoutIsTheOneAtRatioOne()
     {
         const LayoutScale twips = LayoutScale::fittingApplicationFont();
-        QCOMPARE(windows->raceWindow().twips().twipsPerPixel(), twips.twipsPerPixel());
-        QCOMPARE(windows->betForm().twips().twipsPerPixel(), twips.twipsPerPixel());
-        QCOMPARE(windows->aboutWindow()->twips().twipsPerPixel(), twips.twipsPerPixel());
+        QCOMPARE(windows->raceWindow().scale().twipsPerPixel(), twips.twipsPerPixel());
+        QCOMPARE(windows->betForm().scale().twipsPerPixel(), twips.twipsPerPixel());
+        QCOMPARE(windows->aboutWindow()->scale().twipsPerPixel(), twips.twipsPerPixel());
         QCOMPARE(windows->raceWindow().centralWidget()->size(), twips.size(8010, 6060));
         QCOMPARE(windows->betForm().size(), twips.size(4095, 2055));
         QCOMPARE(windows->aboutWindow()->size(), twips.size(5160, 3150));

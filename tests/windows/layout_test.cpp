@@ -116,10 +116,10 @@ private:
     const LayoutScale& twips(const char* name)
     {
         if (qstrcmp(name, "Canterly") == 0)
-            return windows->raceWindow().twips();
+            return windows->raceWindow().scale();
         if (qstrcmp(name, "BetForm") == 0)
-            return windows->betForm().twips();
-        return windows->aboutWindow()->twips();
+            return windows->betForm().scale();
+        return windows->aboutWindow()->scale();
     }
 
     QWidget* control(const char* windowName, const char* name)

@@ -69,11 +69,11 @@ private:
     QList<Window> allWindows()
     {
         return {
-            {layout::race::window, &race(), race().twips(), {desktopFrame, race().menuBarHeight()}},
-            {layout::bet::window, &windows->betForm(), windows->betForm().twips(), {desktopFrame}},
+            {layout::race::window, &race(), race().scale(), {desktopFrame, race().menuBarHeight()}},
+            {layout::bet::window, &windows->betForm(), windows->betForm().scale(), {desktopFrame}},
             {layout::about::window,
              windows->aboutWindow(),
-             windows->aboutWindow()->twips(),
+             windows->aboutWindow()->scale(),
              {desktopFrame}}};
     }
     static qreal ratio() { return QGuiApplication::primaryScreen()->devicePixelRatio(); }
@@ -166,7 +166,7 @@ private Q_SLOTS:
     void theHorsePicturesAreSharpAtTheScreensRatio()
     {
         const QImage image = shown(&race());
-        const QPixmap expected = horsePicture(race().twips(), ratio());
+        const QPixmap expected = horsePicture(race().scale(), ratio());
         for (int number : {1, 2}) {
             QLabel* box = race().horse(number);
             const QPixmap picture = box->pixmap();

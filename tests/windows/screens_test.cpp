@@ -114,10 +114,10 @@ private:
     {
         BetForm& bet = windows->betForm();
         AboutWindow& about = *windows->aboutWindow();
-        return {{layout::race::window, &race(), race().centralWidget(), race().twips(),
+        return {{layout::race::window, &race(), race().centralWidget(), race().scale(),
                  race().menuBarHeight()},
-                {layout::bet::window, &bet, &bet, bet.twips(), 0},
-                {layout::about::window, &about, &about, about.twips(), 0}};
+                {layout::bet::window, &bet, &bet, bet.scale(), 0},
+                {layout::about::window, &about, &about, about.scale(), 0}};
     }
 
     // Opens the windows during a race, the horses away from their start.
@@ -169,7 +169,7 @@ private:
         // The horses stay where the race has them.
         const GameState& state = windows->game().state();
         for (const auto& [number, left] : {std::pair{1, state.pHorse1}, {2, state.pHorse2}})
-            if (race().horse(number)->x() != race().twips().pixels(static_cast<int>(left)))
+            if (race().horse(number)->x() != race().scale().pixels(static_cast<int>(left)))
                 return QStringLiteral("horse %1 is not where the race has it").arg(number);
         return {};
     }
@@ -278,14 +278,14 @@ private Q_SLOTS:
     {
         setScreens({shrunk});
         openDuringARace();
-        QVERIFY(race().twips().fontScale() < 1);
+        QVERIFY(race().scale().fontScale() < 1);
         setScreens({large});
         QTRY_COMPARE(misfit(QString::fromUtf8(large.name)), QString());
         for (const Window& top : allWindows())
             QCOMPARE(top.twips.fontScale(), 1.0);
         // The pictures drawn anew at the new scale.
         QCOMPARE(race().horse(1)->pixmap().width(),
-                 static_cast<int>(std::lround(109 * 15 / race().twips().twipsPerPixel())));
+                 static_cast<int>(std::lround(109 * 15 / race().scale().twipsPerPixel())));
     }
 };
 
