@@ -142,8 +142,17 @@ play_at_15_bits() {
         DISPLAY="$depth15" "$game" >"$tmp/out" 2>"$tmp/err" &
     pid=$!
     # window TITLE: waits up to 60 s (a loaded machine) for a shown window of that title and
-    # prints its id
-    window() { DISPLAY=$depth15 timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -1; }
+    # prints its id. It asks again and again rather than through xdotool's --sync, which once in
+    # a while, on a loaded machine, never saw a window that was there.
+    window() {
+        local id tries=300
+        while [ "$tries" -gt 0 ]; do
+            id=$(DISPLAY=$depth15 timeout 5 xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+            [ -n "$id" ] && { echo "$id"; return; }
+            tries=$((tries - 1))
+            sleep 0.2
+        done
+    }
     keys() { DISPLAY=$depth15 xdotool key --delay 50 "$@"; }
     if [ -z "$(window 'Betting form')" ]; then
         problem="the betting window did not show"
