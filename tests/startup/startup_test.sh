@@ -33,10 +33,12 @@ trap 'exit 1' INT TERM HUP
 # xserver DEPTH VARIABLE: starts an X server with a screen of that depth and sets the variable
 # to its display (not in a subshell, whose end would end the server). Xvfb
 # takes a free display number itself (-displayfd) and ends with this script, on every way out
-# (--pdeathsig: even when CTest's timeout kills the script outright).
+# (--pdeathsig: even when CTest's timeout kills the script outright). -noreset: without it the
+# server starts over each time its last client leaves, as each case's game does, and a game
+# that comes in the middle of that finds no display.
 xserver() {
     local file=$tmp/display-$1 tries=150
-    setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 "1280x1024x$1" -nolisten tcp \
+    setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 "1280x1024x$1" -nolisten tcp -noreset \
         3>"$file" >"$tmp/xvfb-$1.log" 2>&1 &
     servers+=($!)
     until grep -q '^[0-9]' "$file" 2>/dev/null; do
@@ -192,6 +194,8 @@ play_at_15_bits() {
         failures=$((failures + 1))
         echo "FAILED  a race is played by keys on a 15-bit X screen: $problem"
         sed 's/^/        stderr: /' "$tmp/err"
+        tail -n 20 "$tmp/xvfb-15.log" | sed 's/^/        Xvfb: /'
+        kill -0 "${servers[2]}" 2>/dev/null || echo "        the 15-bit X server has ended"
     fi
 }
 if command -v xdotool >/dev/null && command -v import >/dev/null; then
