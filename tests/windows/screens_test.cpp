@@ -106,6 +106,30 @@ class ScreensTest : public QObject
     Q_OBJECT
 
 private:
+    enum class AScreenComes { Included, Left };
+    // The screen changes that the windows are fitted again after: before, after, and the
+    // screen they then stand on.
+    static void addScreenChanges(AScreenComes aScreenComes)
+    {
+        QTest::addColumn<Screens>("before");
+        QTest::addColumn<Screens>("after");
+        QTest::addColumn<QString>("standOn");
+        QTest::newRow("the screen shrinks to 640x480")
+            << Screens{large} << Screens{shrunk} << QString::fromUtf8(large.name);
+        QTest::newRow("the screen grows back")
+            << Screens{shrunk} << Screens{large} << QString::fromUtf8(large.name);
+        QTest::newRow("the screen they stand on goes away")
+            << Screens{primary1920, small640} << Screens{primary1920}
+            << QString::fromUtf8(primary1920.name);
+        if (aScreenComes == AScreenComes::Included)
+            QTest::newRow("a screen comes beside them")
+                << Screens{primary1920} << Screens{primary1920, small640}
+                << QString::fromUtf8(primary1920.name);
+        QTest::newRow("their screen's scale doubles")
+            << Screens{primary1920} << Screens{{"a-primary", 640, 0, 1920, 1080, 192}}
+            << QString::fromUtf8(primary1920.name);
+    }
+
     testing::ScriptedRandom random;
     std::unique_ptr<GameWindows> windows;
 
@@ -203,22 +227,7 @@ private Q_SLOTS:
 
     void theWindowsAreFittedAgainWhenTheScreensChange_data()
     {
-        QTest::addColumn<Screens>("before");
-        QTest::addColumn<Screens>("after");
-        QTest::addColumn<QString>("standOn");
-        QTest::newRow("the screen shrinks to 640x480")
-            << Screens{large} << Screens{shrunk} << QString::fromUtf8(large.name);
-        QTest::newRow("the screen grows back")
-            << Screens{shrunk} << Screens{large} << QString::fromUtf8(large.name);
-        QTest::newRow("the screen they stand on goes away")
-            << Screens{primary1920, small640} << Screens{primary1920}
-            << QString::fromUtf8(primary1920.name);
-        QTest::newRow("a screen comes beside them")
-            << Screens{primary1920} << Screens{primary1920, small640}
-            << QString::fromUtf8(primary1920.name);
-        QTest::newRow("their screen's scale doubles")
-            << Screens{primary1920} << Screens{{"a-primary", 640, 0, 1920, 1080, 192}}
-            << QString::fromUtf8(primary1920.name);
+        addScreenChanges(AScreenComes::Included);
     }
 
     void theWindowsAreFittedAgainWhenTheScreensChange()
@@ -236,19 +245,7 @@ private Q_SLOTS:
     // fitted to them as the betting window was fitted again.
     void aRaceWindowMadeAfterTheScreensChangedIsFittedToThem_data()
     {
-        QTest::addColumn<Screens>("before");
-        QTest::addColumn<Screens>("after");
-        QTest::addColumn<QString>("standOn");
-        QTest::newRow("the screen shrinks to 640x480")
-            << Screens{large} << Screens{shrunk} << QString::fromUtf8(large.name);
-        QTest::newRow("the screen grows back")
-            << Screens{shrunk} << Screens{large} << QString::fromUtf8(large.name);
-        QTest::newRow("the screen they stand on goes away")
-            << Screens{primary1920, small640} << Screens{primary1920}
-            << QString::fromUtf8(primary1920.name);
-        QTest::newRow("their screen's scale doubles")
-            << Screens{primary1920} << Screens{{"a-primary", 640, 0, 1920, 1080, 192}}
-            << QString::fromUtf8(primary1920.name);
+        addScreenChanges(AScreenComes::Left);
     }
     void aRaceWindowMadeAfterTheScreensChangedIsFittedToThem()
     {
