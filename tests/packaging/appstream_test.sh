@@ -18,23 +18,13 @@ if [ $# -ne 4 ]; then
 fi
 build=$1 work=$2 cpack=$3 app_id=$4
 
-fail() {
-    echo "FAILED: $*"
-    exit 1
-}
-step() { echo "--- $*"; }
-
-missing=()
-need() { command -v "$1" >/dev/null 2>&1 || missing+=("$1 (Debian package $2)"); }
+source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
 need appstream-generator appstream-generator
 need dpkg-scanpackages dpkg-dev
 need dpkg-shlibdeps dpkg-dev
 need file file
 need python3 python3
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "skipped: needs $(printf '%s, ' "${missing[@]}" | sed 's/, $//')"
-    exit 77
-fi
+skip_if_missing
 
 rm -rf "$work"
 mkdir -p "$work" || fail "cannot create $work"

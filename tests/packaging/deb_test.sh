@@ -42,18 +42,7 @@ marker=/var/tmp/canterly-package-test.installed
 machine_lock=/run/lock/canterly-package-test.lock
 [ -d /run/lock ] || machine_lock=/tmp/canterly-package-test.lock
 
-fail() {
-    echo "FAILED: $*"
-    exit 1
-}
-skip() {
-    echo "skipped: $*"
-    exit 77
-}
-step() { echo "--- $*"; }
-
-missing=()
-need() { command -v "$1" >/dev/null 2>&1 || missing+=("$1 (Debian package $2)"); }
+source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
 need dpkg-deb dpkg
 need dpkg-shlibdeps dpkg-dev
 need desktop-file-validate desktop-file-utils
@@ -62,7 +51,7 @@ need file file
 need readelf binutils
 need flock util-linux
 need timeout coreutils
-[ ${#missing[@]} -eq 0 ] || skip "needs $(printf '%s, ' "${missing[@]}" | sed 's/, $//')"
+skip_if_missing
 
 mkdir -p "$work" || fail "cannot create $work"
 out=$work/out
@@ -194,8 +183,7 @@ need xprop x11-utils
 need dbus-daemon dbus
 need /usr/libexec/at-spi-bus-launcher at-spi2-core
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || missing+=("pyatspi (Debian package python3-pyatspi)")
-[ ${#missing[@]} -eq 0 ] ||
-    skip "needs $(printf '%s, ' "${missing[@]}" | sed 's/, $//') to install and run the package"
+skip_if_missing "to install and run the package"
 
 exec 9>"$machine_lock"
 flock -w 600 9 || fail "another installation test holds $machine_lock"

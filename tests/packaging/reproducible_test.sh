@@ -28,14 +28,7 @@ if [ $# -ne 3 ]; then
 fi
 source_dir=$1 work=$2 cmake=$3
 
-fail() {
-    echo "FAILED: $*"
-    exit 1
-}
-step() { echo "--- $*"; }
-
-missing=()
-need() { command -v "$1" >/dev/null 2>&1 || missing+=("$1 (Debian package $2)"); }
+source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
 need git git
 need ninja ninja-build
 need dpkg-deb dpkg
@@ -45,10 +38,7 @@ need readelf binutils
 need objcopy binutils
 need gdb gdb
 need sha256sum coreutils
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "skipped: needs $(printf '%s, ' "${missing[@]}" | sed 's/, $//')"
-    exit 77
-fi
+skip_if_missing
 
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null)}
 [[ $SOURCE_DATE_EPOCH =~ ^[0-9]+$ ]] || fail "no SOURCE_DATE_EPOCH given and no git history in $source_dir"
