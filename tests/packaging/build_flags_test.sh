@@ -91,9 +91,11 @@ grep -m1 ' -c .*windows/main\.cpp' "$work/build.log"
 step "the program's hardening"
 program=$build/canterly
 [[ $(file -b "$program") == "ELF "*" pie executable, "* ]] || fail "the program is $(file -b "$program")"
-readelf -lW "$program" | grep -q GNU_RELRO || fail "no read-only relocations (RELRO)"
-readelf -dW "$program" | grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' || fail "symbols are not bound at start"
-readelf --dyn-syms -W "$program" | grep -q ' __stack_chk_fail@' || fail "no stack protector"
+# Read whole first: grep -q would end the pipe early, and pipefail take readelf's SIGPIPE for a failure.
+segments=$(readelf -lW "$program") dynamic=$(readelf -dW "$program") symbols=$(readelf --dyn-syms -W "$program")
+grep -q GNU_RELRO <<<"$segments" || fail "no read-only relocations (RELRO)"
+grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" || fail "symbols are not bound at start"
+grep -q ' __stack_chk_fail@' <<<"$symbols" || fail "no stack protector"
 echo "PIE, RELRO with -z now, stack protector"
 if command -v blhc >/dev/null; then
     # blhc reads the compiler lines that follow dpkg-buildpackage's line for the architecture.
