@@ -32,7 +32,7 @@ afresh on every call:
     game.wait_window(caption, role=None, timeout=GAME_TIMEOUT)
     game.find(root, role, name=None)     the one such object under root (else a Failure)
     game.has(acc, state), game.states(acc), game.role(acc), game.text(acc)
-    game.extents(acc) in Qt's logical pixels, game.device_extents(acc) in the X server's
+    game.extents(acc), game.device_extents(acc): its place, in the X server's pixels on X11
     game.label_right_of(window, acc), game.label_below(window, acc)   labels by where they stand
     game.walk(root), game.describe(root)
 
@@ -361,13 +361,11 @@ class Session:
 class Game:
     """The program running in a session, and its accessibility tree read afresh on every call."""
 
-    def __init__(self, session, process, scale=1.0):
+    def __init__(self, session, process):
         import pyatspi
         from gi.repository import Atspi
 
         self.session, self.process, self.pyatspi = session, process, pyatspi
-        # Qt gives AT-SPI its logical pixels; the pointer and the pictures are in the device's.
-        self.scale = scale
         # A call that the program does not answer fails after 2 s rather than D-Bus's 25 s, so
         # that a hung program fails the waits in time.
         Atspi.set_timeout(2000, 15000)
@@ -407,8 +405,8 @@ class Game:
 
     def device_extents(self, acc):
         """The object's place in device pixels, the X server's, as the pointer and the
-        screenshots see it."""
-        return tuple(round(v * self.scale) for v in self.extents(acc))
+        screenshots see it: on X11 the program reports its places so, at every scale."""
+        return self.extents(acc)
 
     def walk(self, acc):
         yield acc
@@ -875,9 +873,8 @@ def run_game(program, play, wayland=False, keyboard=True, env=None, screen=DEFAU
             game_env = dict(session.env, QT_QPA_PLATFORM="wayland" if wayland else "xcb",
                             QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **(env or {}))
             process = session.launch("canterly", [program], env=game_env)
-            scale = float(game_env.get("QT_SCALE_FACTOR") or 1)
             try:
-                play(Game(session, process, scale))
+                play(Game(session, process))
                 log("passed")
                 return 0
             except Failure as failure:

@@ -1,0 +1,216 @@
+#include "accessibleextents.h"
+
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+#include <cmath>
+
+namespace canterly {
+namespace {
+
+int toDevice(int logical, int origin, qreal ratio)
+{
+    return origin + static_cast<int>(std::lround((logical - origin) * ratio));
+}
+
+const QScreen* screenOf(QAccessibleInterface* object, const QRect& logical)
+{
+    if (QWindow* window = object->window())
+        if (const QScreen* screen = window->screen())
+            return screen;
+    if (const QScreen* screen = QGuiApplication::screenAt(logical.center()))
+        return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+// The text interface of a wrapped object, with its character boxes in device pixels.
+class DeviceText final : public QAccessibleTextInterface
+{
+public:
+    explicit DeviceText(QAccessibleInterface* object) : m_object(object) {}
+
+    QAccessibleTextInterface* text() const { return m_object->textInterface(); }
+
+    QRect characterRect(int offset) const override
+    {
+        const QRect logical = text()->characterRect(offset);
+        return deviceRect(logical, screenOf(m_object, logical));
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return text()->offsetAtPoint(logicalPoint(point, screenOf(m_object, QRect(point, point))));
+    }
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        text()->selection(selectionIndex, startOffset, endOffset);
+    }
+    int selectionCount() const override { return text()->selectionCount(); }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        text()->addSelection(startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override { text()->removeSelection(selectionIndex); }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        text()->setSelection(selectionIndex, startOffset, endOffset);
+    }
+    int cursorPosition() const override { return text()->cursorPosition(); }
+    void setCursorPosition(int position) override { text()->setCursorPosition(position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        return text()->text(startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                             int* startOffset, int* endOffset) const override
+    {
+        return text()->textBeforeOffset(offset, boundaryType, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                            int* startOffset, int* endOffset) const override
+    {
+        return text()->textAfterOffset(offset, boundaryType, startOffset, endOffset);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                         int* endOffset) const override
+    {
+        return text()->textAtOffset(offset, boundaryType, startOffset, endOffset);
+    }
+    int characterCount() const override { return text()->characterCount(); }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        text()->scrollToSubstring(startIndex, endIndex);
+    }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        return text()->attributes(offset, startOffset, endOffset);
+    }
+
+private:
+    QAccessibleInterface* m_object;
+};
+
+// Another interface of the same object, Qt's or the program's, answering as it does except
+// for the places, which it gives in device pixels. Both stay in Qt's cache, which deletes both
+// with their object; the cache finds the one registered last, this one, for the object.
+class DeviceExtents final : public QAccessibleInterface
+{
+public:
+    explicit DeviceExtents(QAccessibleInterface* inner) : m_inner(inner), m_text(inner) {}
+
+    bool isValid() const override { return m_inner->isValid(); }
+    QObject* object() const override { return m_inner->object(); }
+    QWindow* window() const override { return m_inner->window(); }
+
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override
+    {
+        return m_inner->relations(match);
+    }
+    QAccessibleInterface* focusChild() const override { return wrapped(m_inner->focusChild()); }
+
+    // The topmost child whose device rectangle holds the point: Qt's own ones compare the
+    // children's rectangles, now in device pixels, or their widgets' logical places.
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (int index = childCount() - 1; index >= 0; --index) {
+            QAccessibleInterface* found = child(index);
+            if (found && found->isValid() && !found->state().invisible &&
+                found->rect().contains(x, y))
+                return found;
+        }
+        return nullptr;
+    }
+
+    QAccessibleInterface* parent() const override { return m_inner->parent(); }
+    QAccessibleInterface* child(int index) const override { return wrapped(m_inner->child(index)); }
+    int childCount() const override { return m_inner->childCount(); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return m_inner->indexOfChild(child);
+    }
+
+    QString text(QAccessible::Text t) const override { return m_inner->text(t); }
+    void setText(QAccessible::Text t, const QString& text) override { m_inner->setText(t, text); }
+    QRect rect() const override
+    {
+        const QRect logical = m_inner->rect();
+        return deviceRect(logical, screenOf(m_inner, logical));
+    }
+    QAccessible::Role role() const override { return m_inner->role(); }
+    QAccessible::State state() const override { return m_inner->state(); }
+
+    QColor foregroundColor() const override { return m_inner->foregroundColor(); }
+    QColor backgroundColor() const override { return m_inner->backgroundColor(); }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        void* found = m_inner->interface_cast(type);
+        if (found && type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(&m_text);
+        return found;
+    }
+
+    void virtual_hook(int id, void* data) override { m_inner->virtual_hook(id, data); }
+
+    // A child that Qt made and registered itself rather than through the factories, a menu's
+    // item: wrapped and registered in turn, so that Qt finds the wrapper from then on.
+    static QAccessibleInterface* wrapped(QAccessibleInterface* found)
+    {
+        if (!found || !found->object() || dynamic_cast<DeviceExtents*>(found))
+            return found;
+        auto* wrapper = new DeviceExtents(found);
+        QAccessible::registerAccessibleInterface(wrapper);
+        return wrapper;
+    }
+
+private:
+    QAccessibleInterface* m_inner;
+    DeviceText m_text;
+};
+
+// The object whose interface is being made below: its own factories' or Qt's.
+QObject* beingWrapped = nullptr;
+
+QAccessibleInterface* deviceExtentsFactory(const QString&, QObject* object)
+{
+    if (object == beingWrapped || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    QObject* const outer = beingWrapped;
+    beingWrapped = object;
+    QAccessibleInterface* inner = QAccessible::queryAccessibleInterface(object);
+    beingWrapped = outer;
+    return inner ? new DeviceExtents(inner) : nullptr;
+}
+
+} // namespace
+
+QRect deviceRect(const QRect& logical, const QScreen* screen)
+{
+    if (!screen)
+        return logical;
+    // As Qt places a window: its corner and its size scaled each on its own.
+    const qreal ratio = screen->devicePixelRatio();
+    const QPoint origin = screen->geometry().topLeft();
+    return {toDevice(logical.x(), origin.x(), ratio), toDevice(logical.y(), origin.y(), ratio),
+            toDevice(logical.width(), 0, ratio), toDevice(logical.height(), 0, ratio)};
+}
+
+QPoint logicalPoint(const QPoint& device, const QScreen* screen)
+{
+    if (!screen)
+        return device;
+    const qreal ratio = screen->devicePixelRatio();
+    const QPoint origin = screen->geometry().topLeft();
+    return origin + QPoint(static_cast<int>(std::floor((device.x() - origin.x()) / ratio)),
+                           static_cast<int>(std::floor((device.y() - origin.y()) / ratio)));
+}
+
+void reportExtentsInDevicePixels()
+{
+    // Qt asks the factory installed last first.
+    QAccessible::installFactory(deviceExtentsFactory);
+}
+
+} // namespace canterly
