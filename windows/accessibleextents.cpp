@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 #include <cmath>
@@ -24,13 +25,15 @@ const QScreen* screenOf(QAccessibleInterface* object, const QRect& logical)
     return QGuiApplication::primaryScreen();
 }
 
-// The text interface of a wrapped object, with its character boxes in device pixels.
+// The text interface of a wrapped object, with its character boxes in device pixels. Handed
+// out only while the wrapped object has one.
 class DeviceText final : public QAccessibleTextInterface
 {
 public:
-    explicit DeviceText(QAccessibleInterface* object) : m_object(object) {}
+    explicit DeviceText(QAccessibleInterface* wrapper) : m_object(wrapper) {}
 
-    QAccessibleTextInterface* text() const { return m_object->textInterface(); }
+    // The wrapped object's own.
+    QAccessibleTextInterface* text() const;
 
     QRect characterRect(int offset) const override
     {
@@ -92,23 +95,38 @@ private:
 };
 
 // Another interface of the same object, Qt's or the program's, answering as it does except
-// for the places, which it gives in device pixels. Both stay in Qt's cache, which deletes both
-// with their object; the cache finds the one registered last, this one, for the object.
+// for the places, which it gives in device pixels. Both stay in Qt's cache, which finds the one
+// registered last, this one, for the object, and deletes both, in either order: the other one
+// is looked up by its id on every call, never kept.
 class DeviceExtents final : public QAccessibleInterface
 {
 public:
-    explicit DeviceExtents(QAccessibleInterface* inner) : m_inner(inner), m_text(inner) {}
+    explicit DeviceExtents(QAccessibleInterface* inner)
+        : m_innerId(QAccessible::uniqueId(inner)), m_object(inner->object()), m_text(this)
+    {
+    }
 
-    bool isValid() const override { return m_inner->isValid(); }
-    QObject* object() const override { return m_inner->object(); }
-    QWindow* window() const override { return m_inner->window(); }
+    QAccessibleInterface* inner() const { return QAccessible::accessibleInterface(m_innerId); }
+
+    bool isValid() const override
+    {
+        const QAccessibleInterface* found = inner();
+        return found && found->isValid();
+    }
+    QObject* object() const override { return m_object; }
+    QWindow* window() const override { return isValid() ? inner()->window() : nullptr; }
 
     QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
     relations(QAccessible::Relation match) const override
     {
-        return m_inner->relations(match);
+        if (!isValid())
+            return {};
+        return inner()->relations(match);
     }
-    QAccessibleInterface* focusChild() const override { return wrapped(m_inner->focusChild()); }
+    QAccessibleInterface* focusChild() const override
+    {
+        return isValid() ? wrapped(inner()->focusChild()) : nullptr;
+    }
 
     // The topmost child whose device rectangle holds the point: Qt's own ones compare the
     // children's rectangles, now in device pixels, or their widgets' logical places.
@@ -123,36 +141,73 @@ public:
         return nullptr;
     }
 
-    QAccessibleInterface* parent() const override { return m_inner->parent(); }
-    QAccessibleInterface* child(int index) const override { return wrapped(m_inner->child(index)); }
-    int childCount() const override { return m_inner->childCount(); }
+    QAccessibleInterface* parent() const override
+    {
+        return isValid() ? inner()->parent() : nullptr;
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        return isValid() ? wrapped(inner()->child(index)) : nullptr;
+    }
+    int childCount() const override { return isValid() ? inner()->childCount() : 0; }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        return m_inner->indexOfChild(child);
+        return isValid() ? inner()->indexOfChild(child) : -1;
     }
 
-    QString text(QAccessible::Text t) const override { return m_inner->text(t); }
-    void setText(QAccessible::Text t, const QString& text) override { m_inner->setText(t, text); }
+    QString text(QAccessible::Text t) const override
+    {
+        return isValid() ? inner()->text(t) : QString();
+    }
+    void setText(QAccessible::Text t, const QString& text) override
+    {
+        if (isValid())
+            inner()->setText(t, text);
+    }
     QRect rect() const override
     {
-        const QRect logical = m_inner->rect();
-        return deviceRect(logical, screenOf(m_inner, logical));
+        if (!isValid())
+            return {};
+        const QRect logical = inner()->rect();
+        return deviceRect(logical, screenOf(inner(), logical));
     }
-    QAccessible::Role role() const override { return m_inner->role(); }
-    QAccessible::State state() const override { return m_inner->state(); }
+    QAccessible::Role role() const override
+    {
+        return isValid() ? inner()->role() : QAccessible::NoRole;
+    }
+    QAccessible::State state() const override
+    {
+        if (isValid())
+            return inner()->state();
+        QAccessible::State gone;
+        gone.invalid = true;
+        return gone;
+    }
 
-    QColor foregroundColor() const override { return m_inner->foregroundColor(); }
-    QColor backgroundColor() const override { return m_inner->backgroundColor(); }
+    QColor foregroundColor() const override
+    {
+        return isValid() ? inner()->foregroundColor() : QColor();
+    }
+    QColor backgroundColor() const override
+    {
+        return isValid() ? inner()->backgroundColor() : QColor();
+    }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        void* found = m_inner->interface_cast(type);
+        if (!isValid())
+            return nullptr;
+        void* found = inner()->interface_cast(type);
         if (found && type == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface*>(&m_text);
         return found;
     }
 
-    void virtual_hook(int id, void* data) override { m_inner->virtual_hook(id, data); }
+    void virtual_hook(int id, void* data) override
+    {
+        if (isValid())
+            inner()->virtual_hook(id, data);
+    }
 
     // A child that Qt made and registered itself rather than through the factories, a menu's
     // item: wrapped and registered in turn, so that Qt finds the wrapper from then on.
@@ -166,7 +221,8 @@ public:
     }
 
 private:
-    QAccessibleInterface* m_inner;
+    QAccessible::Id m_innerId;
+    QPointer<QObject> m_object;
     DeviceText m_text;
 };
 
@@ -182,6 +238,11 @@ QAccessibleInterface* deviceExtentsFactory(const QString&, QObject* object)
     QAccessibleInterface* inner = QAccessible::queryAccessibleInterface(object);
     beingWrapped = outer;
     return inner ? new DeviceExtents(inner) : nullptr;
+}
+
+QAccessibleTextInterface* DeviceText::text() const
+{
+    return static_cast<DeviceExtents*>(m_object)->inner()->textInterface();
 }
 
 } // namespace
