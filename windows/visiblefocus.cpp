@@ -28,14 +28,18 @@ double relativeLuminance(const QColor& colour)
            0.0722 * linear(rgb.blueF());
 }
 
+// Half a step above what is needed: Fusion draws a group box's panel a shade off the window's
+// colour, and the colour must stand out there too.
+constexpr double aimedContrast = indicatorContrast + 0.5;
+
 // The colour, darkened or lightened away from the first background step by step, until it
-// stands out from every background by indicatorContrast; the fallback where no step does.
+// stands out from every background by aimedContrast; the fallback where no step does.
 QColor standingOut(QColor colour, std::initializer_list<QColor> backgrounds, const QColor& fallback)
 {
     const bool darken = relativeLuminance(*backgrounds.begin()) > 0.18;
     for (int step = 0; step < 40; ++step) {
         if (std::all_of(backgrounds.begin(), backgrounds.end(), [&](const QColor& background) {
-                return contrastRatio(colour, background) >= indicatorContrast;
+                return contrastRatio(colour, background) >= aimedContrast;
             }))
             return colour;
         colour = darken ? colour.darker(110) : colour.lighter(110);
@@ -85,8 +89,9 @@ public:
         const bool focused = option->state.testFlag(State_HasFocus);
         const QColor border =
             focused ? focusFrameColor(option->palette) : checkBoxBorderColor(option->palette);
-        // One logical pixel inside the square's edge, where Fusion draws its own.
-        const QRect square = option->rect.adjusted(1, 1, -1, -1);
+        // Over Fusion's own border, which runs along the square's top and left edges and one
+        // pixel in from its right and bottom ones.
+        const QRect square(option->rect.topLeft(), option->rect.size() - QSize(1, 1));
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, false);
         painter->setPen(Qt::NoPen);

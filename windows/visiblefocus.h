@@ -21,7 +21,8 @@ constexpr double indicatorContrast = 3.0;
 
 // The colour of the focus frame in this palette: its highlight, darkened on a light window
 // (lightened on a dark one) until it stands out from the window, the text boxes' base and the
-// buttons by at least indicatorContrast; the window's text colour where no shade does.
+// buttons by at least indicatorContrast, with half a step to spare; the window's text colour
+// where no shade does.
 QColor focusFrameColor(const QPalette& palette);
 // The colour of a check box's square: the style's shade of the window, darkened or lightened
 // in the same way against the window and the square's base.

@@ -147,7 +147,8 @@ def main():
         print(__doc__, file=sys.stderr)
         return 64
     env, resources = SCALES[sys.argv[2]]
-    return player.run_game(os.path.abspath(sys.argv[1]), play, env=env, x_resources=resources,
+    prepare = (lambda session: player.load_x_resources(session, resources)) if resources else None
+    return player.run_game(os.path.abspath(sys.argv[1]), play, env=env, prepare=prepare,
                            screen="1920x1200x24")
 
 

@@ -15,9 +15,10 @@ The one entry point most scripts need:
     sys.exit(player.run_game(program, play))          # 0 passed, 1 failed, 77 skipped
 
 run_game(program, play, wayland=False, keyboard=True, env=None, screen=..., logs=None,
-         x_resources=None)
-    Starts a Session (Xvfb, or weston when wayland), the program in it with accessibility on
-    and `env` added (and the X resources loaded), and calls play(game). A Failure (check, poll) fails the test with the
+         prepare=None)
+    Starts a Session (Xvfb, or weston when wayland), calls prepare(session) if given (the
+    desktop's settings: load_x_resources(session, "Xft.dpi: 144"), ...), starts the program in
+    it with accessibility on and `env` added, and calls play(game). A Failure (check, poll) fails the test with the
     programs' logs (and, with logs=DIR, DIR/failure.png and failure-atspi.txt); a missing tool
     skips it (77). Everything started ends on every way out.
 
@@ -853,11 +854,10 @@ def diagnose(session, process, folder):
 
 
 def run_game(program, play, wayland=False, keyboard=True, env=None, screen=DEFAULT_SCREEN,
-             logs=None, x_resources=None):
+             logs=None, prepare=None):
     """Runs play(game) on the program in a private session with the accessibility bus, on Xvfb
     or natively under headless weston; returns the exit status: 0 passed, 1 failed, 77 skipped
-    because a tool is missing. x_resources (e.g. "Xft.dpi: 144") go into the X server's
-    resources before the program starts, as a desktop's settings daemon puts them."""
+    because a tool is missing. prepare(session) sets the desktop up before the program starts."""
     # Only looked for: pyatspi finds its bus when first imported, inside the session below.
     if importlib.util.find_spec("pyatspi") is None:
         log(f"skipped: needs pyatspi for {sys.executable} (Debian package python3-pyatspi)")
@@ -872,8 +872,8 @@ def run_game(program, play, wayland=False, keyboard=True, env=None, screen=DEFAU
         with Session(x11=not wayland, wayland=wayland, atspi=True, screen=screen,
                      logs=logs) as session:
             session.apply()
-            if x_resources:
-                load_x_resources(session, x_resources)
+            if prepare:
+                prepare(session)
             game_env = dict(session.env, QT_QPA_PLATFORM="wayland" if wayland else "xcb",
                             QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **(env or {}))
             process = session.launch("canterly", [program], env=game_env)
@@ -902,6 +902,8 @@ def run_game(program, play, wayland=False, keyboard=True, env=None, screen=DEFAU
 
 
 def load_x_resources(session, resources):
+    """Merges X resources (e.g. "Xft.dpi: 144") into the session's X server, as a desktop's
+    settings daemon does."""
     xrdb = need("xrdb", "x11-xserver-utils")
     loaded = subprocess.run([xrdb, "-merge"], input=resources + "\n", env=session.env,
                             capture_output=True, text=True, timeout=15)
