@@ -143,8 +143,6 @@ VisibleFocus::VisibleFocus(QObject* parent) : QObject(parent)
 
 VisibleFocus::~VisibleFocus()
 {
-    if (QWidget* focused = m_focused.data())
-        focused->removeEventFilter(this);
     delete m_frame.data();
     if (QCoreApplication* application = QCoreApplication::instance())
         application->removeEventFilter(this);
@@ -152,12 +150,12 @@ VisibleFocus::~VisibleFocus()
 
 void VisibleFocus::follow(QWidget* focused)
 {
-    if (QWidget* before = m_focused.data())
-        before->removeEventFilter(this);
+    // The control's moves reach eventFilter() through the application's filter: one of the
+    // control's own, installed or removed as the focus moves, would reorder the control's
+    // filters while they handle the click that moved it.
     m_focused = nullptr;
     if (takesAFrame(focused)) {
         m_focused = focused;
-        focused->installEventFilter(this);
         QWidget* window = focused->window();
         if (QFocusFrame* frame = m_frame.data()) {
             if (frame->parentWidget() != window)
@@ -179,8 +177,12 @@ void VisibleFocus::placeFrame()
         frame->hide();
         return;
     }
-    const QRect around = QRect(focused->mapTo(focused->window(), QPoint(0, 0)), focused->size())
-                             .adjusted(-frameWidth, -frameWidth, frameWidth, frameWidth);
+    // Where the control touches its window's edge, that side of the frame runs along the
+    // control's own edge instead, so that none of it is cut off.
+    QWidget* const window = focused->window();
+    const QRect around = QRect(focused->mapTo(window, QPoint(0, 0)), focused->size())
+                             .adjusted(-frameWidth, -frameWidth, frameWidth, frameWidth)
+                             .intersected(window->rect());
     frame->setGeometry(around);
     const QRect whole(QPoint(0, 0), around.size());
     frame->setMask(QRegion(whole) -

@@ -143,6 +143,26 @@ private Q_SLOTS:
         QTRY_VERIFY(!frameIn(&second));
     }
 
+    // A control at the window's edge, as the score box at the race window's bottom: the
+    // frame's side there runs along the control's own edge, not off the window.
+    void theFrameStaysInsideItsWindow()
+    {
+        VisibleFocus visibleFocus;
+        QWidget window;
+        window.resize(200, 100);
+        auto* score = new QLineEdit(&window);
+        score->setGeometry(20, 76, 80, 24);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        score->setFocus();
+        QTRY_VERIFY(frameIn(&window));
+        const QFocusFrame* frame = frameIn(&window);
+        QCOMPARE(frame->geometry(), QRect(18, 74, 84, 26));
+        QVERIFY(frame->mask().contains(QPoint(40, 25))); // the bottom band, inside the box
+        QVERIFY(!frame->mask().contains(QPoint(40, 20)));
+    }
+
     // Assistive technologies see the window's controls, not the frame.
     void theFrameIsNotAControl()
     {
