@@ -25,6 +25,13 @@ QPalette themePalette(QColor window, QColor base, QColor text, QColor highlight)
     return palette;
 }
 
+bool shownAndActive(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
 QFocusFrame* frameIn(QWidget* window)
 {
     QFocusFrame* found = nullptr;
@@ -112,9 +119,7 @@ private Q_SLOTS:
         auto* horse = new QCheckBox(QStringLiteral("Horse 1 will win"), &first);
         horse->setGeometry(20, 60, 120, 20);
         first.resize(200, 120);
-        first.show();
-        first.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&first));
+        QVERIFY(shownAndActive(first));
 
         stake->setFocus();
         QTRY_VERIFY(frameIn(&first));
@@ -131,9 +136,7 @@ private Q_SLOTS:
         auto* done = new QLineEdit(&second);
         done->setGeometry(10, 10, 60, 24);
         second.resize(100, 60);
-        second.show();
-        second.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&second));
+        QVERIFY(shownAndActive(second));
         done->setFocus();
         QTRY_VERIFY(frameIn(&second));
         QCOMPARE(frameIn(&second)->geometry(), done->geometry().adjusted(-2, -2, 2, 2));
@@ -152,9 +155,7 @@ private Q_SLOTS:
         window.resize(200, 100);
         auto* score = new QLineEdit(&window);
         score->setGeometry(20, 76, 80, 24);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(shownAndActive(window));
         score->setFocus();
         QTRY_VERIFY(frameIn(&window));
         const QFocusFrame* frame = frameIn(&window);
@@ -169,9 +170,7 @@ private Q_SLOTS:
         VisibleFocus visibleFocus;
         QWidget window;
         auto* stake = new QLineEdit(&window);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(shownAndActive(window));
         stake->setFocus();
         QTRY_VERIFY(frameIn(&window));
         QCOMPARE(QAccessible::queryAccessibleInterface(&window)->childCount(), 1);
