@@ -30,7 +30,7 @@ const QScreen* screenOf(QAccessibleInterface* object, const QRect& logical)
 class DeviceText final : public QAccessibleTextInterface
 {
 public:
-    explicit DeviceText(QAccessibleInterface* wrapper) : m_object(wrapper) {}
+    explicit DeviceText(QAccessibleInterface* wrapper) : m_wrapper(wrapper) {}
 
     // The wrapped object's own.
     QAccessibleTextInterface* text() const;
@@ -38,11 +38,11 @@ public:
     QRect characterRect(int offset) const override
     {
         const QRect logical = text()->characterRect(offset);
-        return deviceRect(logical, screenOf(m_object, logical));
+        return deviceRect(logical, screenOf(m_wrapper, logical));
     }
     int offsetAtPoint(const QPoint& point) const override
     {
-        return text()->offsetAtPoint(logicalPoint(point, screenOf(m_object, QRect(point, point))));
+        return text()->offsetAtPoint(logicalPoint(point, screenOf(m_wrapper, QRect(point, point))));
     }
 
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override
@@ -91,7 +91,7 @@ public:
     }
 
 private:
-    QAccessibleInterface* m_object;
+    QAccessibleInterface* m_wrapper;
 };
 
 // Another interface of the same object, Qt's or the program's, answering as it does except
@@ -242,7 +242,7 @@ QAccessibleInterface* deviceExtentsFactory(const QString&, QObject* object)
 
 QAccessibleTextInterface* DeviceText::text() const
 {
-    return static_cast<DeviceExtents*>(m_object)->inner()->textInterface();
+    return static_cast<DeviceExtents*>(m_wrapper)->inner()->textInterface();
 }
 
 } // namespace
