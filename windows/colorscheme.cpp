@@ -1,5 +1,7 @@
 #include "colorscheme.h"
 
+#include "framevariant.h"
+
 #include <QApplication>
 #include <QDBusAbstractInterface>
 #include <QDBusMessage>
@@ -167,6 +169,8 @@ DesktopColorScheme::DesktopColorScheme(QDBusConnection bus, QString gsettings, Q
     : QObject(parent), m_bus(std::move(bus)), m_gsettings(std::move(gsettings)),
       m_theme(QApplication::palette())
 {
+    // Each window that shows asks for frames that go with the palette.
+    QApplication::instance()->installEventFilter(this);
 }
 
 DesktopColorScheme::~DesktopColorScheme() = default;
@@ -184,6 +188,12 @@ void DesktopColorScheme::startAfterFirstFrame(QWidget* window)
 
 bool DesktopColorScheme::eventFilter(QObject* watched, QEvent* event)
 {
+    // The show event comes after the native window is made and before it is mapped.
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow())
+            requestFrameVariant(widget, isDark(QApplication::palette()));
+    }
     if (watched == m_firstFrameOf && event->type() == QEvent::Paint) {
         m_firstFrameOf->removeEventFilter(this);
         m_firstFrameOf = nullptr;
@@ -329,6 +339,8 @@ void DesktopColorScheme::apply()
     const QPalette palette = paletteFor(m_scheme, m_theme, m_highContrast);
     if (palette != QApplication::palette())
         QApplication::setPalette(palette);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        requestFrameVariant(window, isDark(palette));
     Q_EMIT applied(m_scheme);
 }
 

@@ -63,7 +63,8 @@ class SettingsPortal;
 // Follows the desktop's colour scheme with the application's palette: the settings portal's
 // org.freedesktop.appearance color-scheme where a portal answers, else GNOME's setting, else
 // the theme. Asks without waiting, and follows the portal's changes while the program runs.
-// The pictures that the windows draw keep their own colours.
+// The pictures that the windows draw keep their own colours. Every window asks for dark
+// frames while the palette is dark, light ones otherwise (framevariant.h).
 class DesktopColorScheme final : public QObject
 {
     Q_OBJECT

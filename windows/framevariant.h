@@ -1,0 +1,17 @@
+#pragma once
+
+class QPalette;
+class QWidget;
+
+namespace canterly {
+
+// Asks the window manager to draw a top-level window's frame dark or light, to go with the
+// palette. On X11 that is the window's _GTK_THEME_VARIANT property ("dark" or "light"), which
+// mutter, KWin and xfwm4 read; elsewhere there is no such request and this does nothing. Does
+// nothing either for a window whose native window does not exist yet.
+void requestFrameVariant(QWidget* window, bool dark);
+
+// Whether a palette is dark: light text on a dark window.
+bool isDark(const QPalette& palette);
+
+} // namespace canterly
