@@ -1,6 +1,6 @@
 #include "colorscheme.h"
 
-#include "framevariant.h"
+#include "x11desktop.h"
 
 #include <QApplication>
 #include <QDBusAbstractInterface>

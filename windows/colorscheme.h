@@ -64,7 +64,7 @@ class SettingsPortal;
 // org.freedesktop.appearance color-scheme where a portal answers, else GNOME's setting, else
 // the theme. Asks without waiting, and follows the portal's changes while the program runs.
 // The pictures that the windows draw keep their own colours. Every window asks for dark
-// frames while the palette is dark, light ones otherwise (framevariant.h).
+// frames while the palette is dark, light ones otherwise (x11desktop.h).
 class DesktopColorScheme final : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "windowsize.h"
 
+#include "x11desktop.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QScreen>
@@ -73,6 +75,9 @@ QMargins windowFrame(const QWidget* window)
     for (const QWindow* shown : QGuiApplication::topLevelWindows())
         if (shown->isVisible() && shown->type() == Qt::Window && !shown->frameMargins().isNull())
             return shown->frameMargins();
+    // With nobody to draw one, a frame guessed would move the windows further than they must.
+    if (onX11WithoutWindowManager())
+        return {};
     return usualFrame;
 }
 
