@@ -7,6 +7,7 @@
 #include "scriptedrandom.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
@@ -15,10 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 using namespace canterly;
@@ -64,6 +67,21 @@ public Q_SLOTS:
         return QDBusVariant(QVariant::fromValue(QDBusVariant(colorScheme)));
     }
 };
+
+// The WCAG contrast between two colours, 1 to 21.
+double contrastOf(const QColor& one, const QColor& other)
+{
+    const auto luminance = [](const QColor& color) {
+        const auto channel = [](double c) {
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+               0.0722 * channel(color.blueF());
+    };
+    const double a = luminance(one);
+    const double b = luminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
 
 bool isDark(const QPalette& palette)
 {
@@ -414,6 +432,60 @@ private Q_SLOTS:
         changeSetting(appearance, QStringLiteral("contrast"), 0u);
         QTRY_COMPARE(applied.size(), 3);
         QCOMPARE(QApplication::palette(), QApplication::style()->standardPalette());
+    }
+
+    // In high contrast the focus frame stands out from the window at 3:1 or more, light and
+    // dark: measured on the pixels that the focus adds to a horse's box as it is drawn.
+    void theFocusFrameStandsOutInHighContrast_data()
+    {
+        QTest::addColumn<int>("scheme");
+        QTest::newRow("light") << static_cast<int>(ColorScheme::Light);
+        QTest::newRow("dark") << static_cast<int>(ColorScheme::Dark);
+    }
+
+    void theFocusFrameStandsOutInHighContrast()
+    {
+        QFETCH(int, scheme);
+        const QPalette palette = paletteFor(static_cast<ColorScheme>(scheme), theme, true);
+        QApplication::setPalette(palette);
+        testing::ScriptedRandom random;
+        random.addOdds(4, 6);
+        GameWindows windows(random);
+        BetForm& form = windows.betForm();
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.setAttribute(Qt::WA_KeyboardFocusChange); // as after a key
+        QCheckBox* box = form.horseBox(1);
+        form.controls().bet->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!box->hasFocus());
+        const QImage without = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        const QImage with = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(with.size(), without.size());
+
+        // The focus frame: the pixels that the focus changes, of which those at 3:1 or more
+        // against the window must draw at least a line along the box.
+        const QColor window = palette.color(QPalette::Window);
+        int changed = 0;
+        int standingOut = 0;
+        double strongest = 1;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x) {
+                if (with.pixel(x, y) == without.pixel(x, y))
+                    continue;
+                ++changed;
+                const double contrast = contrastOf(QColor(with.pixel(x, y)), window);
+                strongest = std::max(strongest, contrast);
+                standingOut += contrast >= 3;
+            }
+        qInfo("%d pixels changed by the focus, %d of them at 3:1 or more against %s; the "
+              "strongest %.2f:1",
+              changed, standingOut, qPrintable(window.name()), strongest);
+        QVERIFY2(changed > 0, "the focus draws nothing");
+        QVERIFY(standingOut >= with.width() / box->devicePixelRatio());
+        QApplication::setPalette(theme);
     }
 
     void theHorsePicturesKeepTheirColoursInTheDark()
