@@ -13,7 +13,6 @@ Exit status: 0 passed, 1 failed, 77 skipped because a tool it needs is not insta
 """
 
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -25,17 +24,9 @@ SCREEN = (800, 600)
 LAYOUT = {player.BETTING_FORM: (1845, 1770, 4095), player.RACE_WINDOW: (1680, 600, 8010)}
 
 
-def geometry(window):
-    printed = player.xdotool("getwindowgeometry", window)
-    place = re.search(r"Position: (-?\d+),(-?\d+)", printed)
-    size = re.search(r"Geometry: (\d+)x(\d+)", printed)
-    check(place and size, f"xdotool printed no geometry: {printed!r}")
-    return tuple(map(int, place.groups())) + tuple(map(int, size.groups()))
-
-
 def expect_placed(title):
     window = player.mapped_window(title)
-    x, y, width, height = poll(f"the window '{title}' to have its size", lambda: geometry(window),
+    x, y, width, height = poll(f"the window '{title}' to have its size", lambda: player.window_geometry(window),
                                timeout=5)
     left, top, layout_width = LAYOUT[title]
     twips_per_pixel = layout_width / width

@@ -16,7 +16,6 @@ Exit status: 0 passed, 1 failed, 77 skipped because a tool it needs is not insta
 """
 
 import os
-import re
 import subprocess
 import sys
 
@@ -25,14 +24,6 @@ import player  # noqa: E402
 from player import check, log, poll, press  # noqa: E402
 
 WORK_AREA = (0, 56, 1366, 712)  # x, y, width, height below a 56 px panel
-
-
-def geometry(window):
-    printed = player.xdotool("getwindowgeometry", window)
-    place = re.search(r"Position: (-?\d+),(-?\d+)", printed)
-    size = re.search(r"Geometry: (\d+)x(\d+)", printed)
-    check(place and size, f"xdotool printed no geometry: {printed!r}")
-    return tuple(map(int, place.groups())) + tuple(map(int, size.groups()))
 
 
 def inside(rect, area):
@@ -48,7 +39,7 @@ def play(session, game):
     press("space")
     race = game.wait_window(player.RACE_WINDOW)
     window = player.mapped_window(player.RACE_WINDOW)
-    rect = poll("the race window to have its size", lambda: geometry(window), timeout=5)
+    rect = poll("the race window to have its size", lambda: player.window_geometry(window), timeout=5)
     log(f"  race window {rect[2]}x{rect[3]}+{rect[0]}+{rect[1]} in the work area "
         f"{WORK_AREA[2]}x{WORK_AREA[3]}+{WORK_AREA[0]}+{WORK_AREA[1]}")
     check(inside(rect, WORK_AREA), "the race window reaches out of the work area")
