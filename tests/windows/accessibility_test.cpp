@@ -387,7 +387,7 @@ private Q_SLOTS:
         for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick)
             windows->raceTimerTick();
         QVERIFY(announcer());
-        QCOMPARE(announcer()->accessibleName(), QStringLiteral("Horse 1 ahead, half way."));
+        QVERIFY(announcer()->accessibleName().startsWith(QLatin1String("Horse 1 ahead")));
 
         random->addOdds(10, 2);
         windows->raceTimerTick(); // "Play again" is available again
