@@ -4,7 +4,6 @@
 #include "betform.h"
 #include "game.h"
 #include "layout.h"
-#include "narration.h"
 #include "numbertext.h"
 #include "racewindow.h"
 
@@ -275,7 +274,6 @@ SpokenState::SpokenState(const BetForm::Controls& bet, CurrentState currentState
     : m_bet(bet), m_currentState(std::move(currentState)), m_active(QAccessible::isActive())
 {
     QAccessible::installActivationObserver(this);
-    tellTheFocusBeforeTheSelection(*m_bet.bet);
 }
 
 SpokenState::~SpokenState()
@@ -345,7 +343,6 @@ void SpokenState::show(const GameState& state)
 void SpokenState::describeRaceWindow(const RaceWindow::Controls& race)
 {
     m_race = race;
-    tellTheFocusBeforeTheSelection(*m_race.Money);
     if (m_described)
         describeRaceControls(m_currentState());
 }

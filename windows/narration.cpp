@@ -2,12 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QApplication>
-#include <QFocusEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 
 namespace canterly {
@@ -60,45 +55,7 @@ QAccessibleInterface* labelledMessageBox(const QString&, QObject* object)
     return new LabelledMessageBox(box);
 }
 
-void tellFocus(QWidget* widget)
-{
-    // As Qt tells it once the focus has moved; menus tell their own.
-    if (!widget || qobject_cast<QMenuBar*>(widget) || qobject_cast<QMenu*>(widget))
-        return;
-    QAccessibleEvent event(widget, QAccessible::Focus);
-    QAccessible::updateAccessibility(&event);
-}
-
-class FocusBeforeSelection final : public QObject
-{
-public:
-    explicit FocusBeforeSelection(QLineEdit& box) : QObject(&box) { box.installEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!QAccessible::isActive() ||
-            (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut))
-            return QObject::eventFilter(watched, event);
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // The reasons for which the box selects or deselects its text.
-        if (event->type() == QEvent::FocusIn &&
-            (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-             reason == Qt::ShortcutFocusReason))
-            tellFocus(static_cast<QWidget*>(watched));
-        if (event->type() == QEvent::FocusOut && reason != Qt::ActiveWindowFocusReason &&
-            reason != Qt::PopupFocusReason && QApplication::focusWidget() != watched)
-            tellFocus(QApplication::focusWidget());
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 } // namespace
-
-void tellTheFocusBeforeTheSelection(QLineEdit& box)
-{
-    if (!box.findChild<FocusBeforeSelection*>(QString(), Qt::FindDirectChildrenOnly))
-        new FocusBeforeSelection(box);
-}
 
 void presentMessageBoxesByTheirText()
 {

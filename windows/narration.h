@@ -1,6 +1,5 @@
 #pragma once
 
-class QLineEdit;
 class QMessageBox;
 
 namespace canterly {
@@ -14,11 +13,5 @@ namespace canterly {
 void presentMessageBoxesByTheirText();
 // Call it on a box once its text is set.
 void labelMessageBoxByItsText(QMessageBox& box);
-
-// A text box selects its whole text when Tab brings the focus to it and drops the selection when
-// the focus leaves, before Qt tells assistive technologies where the focus went: Orca then says
-// the text and "selected" before the box, and the box's text again with it, and "unselected"
-// for the box left. The box tells where the focus goes before either, which Orca says once.
-void tellTheFocusBeforeTheSelection(QLineEdit& box);
 
 } // namespace canterly

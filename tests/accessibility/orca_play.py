@@ -405,6 +405,14 @@ def play(speech, braille, game):
         speech.mark()
         braille.mark()
 
+    def from_menu(key, item):
+        """Alt+I opens the File menu on Exit; the key goes to the item, Return chooses it."""
+        press("alt+i")
+        speech.expect("the File menu, on Exit", r"Exit")
+        press(key)
+        speech.expect(item, re.escape(item))
+        press("Return")
+
     def show_braille(what):
         log(f"  braille, {what}: " + " | ".join(braille.since()[-3:]))
 
@@ -519,11 +527,7 @@ def play(speech, braille, game):
     speech.expect("the score, 10 less", rf"Your score.*{number(score)}")
 
     step("Help > About, its text, Done")
-    press("alt+i")
-    speech.expect("the File menu, on Exit", r"Exit")
-    press("Right")
-    speech.expect("About", r"About")
-    press("Return")
+    from_menu("Right", "About")
     speech.expect("the About window", r"Canterly v1\.0")
     about = player.mapped_window("Canterly v1.0")
     player.xdotool("windowactivate", "--sync", about, check_status=False)
@@ -534,11 +538,7 @@ def play(speech, braille, game):
 
     for menu_during in (False, True):
         step("File > Play again")
-        press("alt+i")
-        speech.expect("the File menu", r"Exit")
-        press("Down")
-        speech.expect("Play again", r"Play again")
-        press("Return")
+        from_menu("Down", "Play again")
         odds1, odds2 = betting_window(score)
         press("shift+Tab")
         press("shift+Tab")
@@ -549,10 +549,7 @@ def play(speech, braille, game):
         ", ".join(f"{cycle:.1f} s" for cycle in cycles))
 
     step("Exit by Ctrl+Q, the betting window's key for it (it has no menu)")
-    press("alt+i")
-    speech.expect("the File menu", r"Exit")
-    press("Down")
-    press("Return")
+    from_menu("Down", "Play again")
     speech.expect("the betting window again", r"Betting form")
     press("ctrl+q")
     player.expect_exit(game)

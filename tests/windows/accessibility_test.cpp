@@ -8,6 +8,7 @@
 #include "typing.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -413,6 +414,32 @@ private Q_SLOTS:
         QCOMPARE(description(done),
                  QStringLiteral("This program was made by Orvandel.  I hope you enjoy my program. "
                                 "Send your comments to: orvandel@example.com Enjoy!"));
+    }
+
+    // Orca says an alert's label and shows it on the braille line: the message box is labelled
+    // by its text, and the text, which labels it, is not one of its other texts.
+    void aMessageBoxIsLabelledByItsText()
+    {
+        QAccessible::setActive(true);
+        windows->betTimerTick();
+        typeOver(bet().controls().bet, QStringLiteral("500"));
+        QStringList labels;
+        QStringList labelled;
+        boxes->whileOpen = [&] {
+            QAccessibleInterface* box =
+                QAccessible::queryAccessibleInterface(QApplication::activeModalWidget());
+            QCOMPARE(box->role(), QAccessible::AlertMessage);
+            for (const auto& [label, relation] : box->relations(QAccessible::Label)) {
+                labels << label->text(QAccessible::Name);
+                for (const auto& [target, back] : label->relations(QAccessible::Labelled))
+                    labelled << target->text(QAccessible::Name);
+            }
+        };
+        placeBetOnHorse1();
+        QCOMPARE(boxes->texts(),
+                 QStringList{QStringLiteral("You do not have enough money to bet that!")});
+        QCOMPARE(labels, boxes->texts());
+        QCOMPARE(labelled, QStringList{QStringLiteral("Canterly")});
     }
 };
 
