@@ -480,7 +480,11 @@ def play(speech, braille, game):
             f"new score: {done - bet_at:.1f} s")
         cycles.append(done - bet_at)
         player.check(not stale, f"the race opened with a report of the last one: {stale}")
-        player.check(times == 1, f"the new score was said {times} times")
+        # An announced score is said once. The score box with the focus says its new text as
+        # it changes, and Orca may say that after the box, which it presents with the window.
+        announced = speech.count(rf"notification Your score: {number(score_text(new))}")
+        player.check(times == 1 or (times == 2 and not announced),
+                     f"the new score was said {times} times")
         return score_text(new)
 
     log("- the betting window")
