@@ -223,12 +223,13 @@ void describe(QWidget* control, const QString& description)
         control->setAccessibleDescription(description);
 }
 
-// Calls back when the window watched becomes the active window.
+// Calls back when the window watched becomes the active window, and when it stops being it.
 class ActivationWatch final : public QObject
 {
 public:
-    ActivationWatch(QWidget* window, std::function<void()> activated)
-        : QObject(window), m_activated(std::move(activated))
+    ActivationWatch(QWidget* window, std::function<void()> activated,
+                    std::function<void()> deactivated)
+        : QObject(window), m_activated(std::move(activated)), m_deactivated(std::move(deactivated))
     {
         window->installEventFilter(this);
     }
@@ -237,11 +238,14 @@ public:
     {
         if (event->type() == QEvent::WindowActivate)
             m_activated();
+        else if (event->type() == QEvent::WindowDeactivate)
+            m_deactivated();
         return QObject::eventFilter(watched, event);
     }
 
 private:
     std::function<void()> m_activated;
+    std::function<void()> m_deactivated;
 };
 
 } // namespace
@@ -343,6 +347,8 @@ void SpokenState::show(const GameState& state)
 void SpokenState::describeRaceWindow(const RaceWindow::Controls& race)
 {
     m_race = race;
+    m_activationWatch = new ActivationWatch(
+        m_race.Money->window(), [this] { announcePendingScore(); }, [this] { raceWindowLeft(); });
     if (m_described)
         describeRaceControls(m_currentState());
 }
@@ -366,12 +372,27 @@ void SpokenState::announceScore(const QString& text)
         return; // the stake box's description tells it on the betting window
     QWidget* window = m_race.Money->window();
     m_pendingScore = text;
-    if (!m_activationWatch)
-        m_activationWatch = new ActivationWatch(window, [this] { announcePendingScore(); });
     if (window->isActiveWindow()) {
         // After the events of what the player did now, which Orca speaks first.
         QTimer::singleShot(0, m_activationWatch, [this] { announcePendingScore(); });
     }
+}
+
+// The result's message takes the focus from the race window: the start's report is taken off its
+// controls then, rather than once the result is dismissed and a control has the focus again,
+// for Orca says nothing useful for a description that changes under the focus.
+void SpokenState::raceWindowLeft()
+{
+    const GameState& state = m_currentState();
+    const bool finished = std::max(state.pHorse1, state.pHorse2) >= finishThreshold;
+    if (!m_described || !finished)
+        return;
+    // After the message's own events, which take the focus from the race window's controls.
+    QTimer::singleShot(0, m_activationWatch, [this] {
+        GameState over = m_currentState();
+        over.Racing.clear();
+        describeRaceControls(over);
+    });
 }
 
 void SpokenState::announcePendingScore()

@@ -78,6 +78,7 @@ private:
     // The new score, now or once the race window has the keyboard again.
     void announceScore(const QString& text);
     void announcePendingScore();
+    void raceWindowLeft();
 
     BetForm::Controls m_bet;
     RaceWindow::Controls m_race{}; // none until the race window is made

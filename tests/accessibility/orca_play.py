@@ -451,6 +451,9 @@ def play(speech, braille, game):
         speech.expect("the race window", r"And there off!")
         if menu_during:
             log("  Alt+I, Escape during the race")
+            # Alt+I goes to the window that has the keyboard.
+            player.poll("the race window to take the keyboard",
+                        lambda: game.has(game.window(player.RACE_WINDOW), "active"), timeout=10)
             press("alt+i")
             speech.expect("the File menu, on Exit", r"Exit")
             press("Escape")

@@ -299,7 +299,16 @@ private Q_SLOTS:
                       : static_cast<QWidget*>(race().controls().pHorse1))
             ->setFocus();
         listen();
-        boxes->whileOpen = listen;
+        // The start's report leaves the controls while the result is up, not under the focus
+        // once it is dismissed.
+        QStringList describedWithTheResult;
+        boxes->whileOpen = [&] {
+            listen();
+            // After the box's own events, which take the focus from the race window.
+            const bool cleared = QTest::qWaitFor([&] { return raceReport().isEmpty(); }, 1000);
+            Q_UNUSED(cleared); // what it shows then is compared below
+            describedWithTheResult << raceReport();
+        };
         for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick) {
             windows->raceTimerTick();
             ++ticksSinceReport;
@@ -313,7 +322,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         listen();
         QCOMPARE(heard, reports);
-        QCOMPARE(raceReport(), QString()); // nothing of this race is said on the next Tab
+        QCOMPARE(describedWithTheResult, QStringList{QString()});
         QVERIFY2(shortestGap >= SpokenState::ticksBetweenReports,
                  qPrintable(QStringLiteral("two reports %1 ticks apart").arg(shortestGap)));
         if (lastReportTick > 0)
