@@ -451,7 +451,11 @@ def play(speech, braille, game):
         speech.expect("the race window", r"And there off!")
         if menu_during:
             log("  Alt+I, Escape during the race")
-            # Alt+I goes to the window that has the keyboard.
+            # Alt+I goes to the window that has the keyboard, and a menu opened before the
+            # window's activation has come through closes with it.
+            window = player.mapped_window(player.RACE_WINDOW)
+            player.poll("the race window to have the X input focus",
+                        lambda: player.xdotool("getwindowfocus").strip() == window, timeout=10)
             player.poll("the race window to take the keyboard",
                         lambda: game.has(game.window(player.RACE_WINDOW), "active"), timeout=10)
             press("alt+i")
