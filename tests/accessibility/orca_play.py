@@ -22,7 +22,7 @@ with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1. It is played by xdotool keys:
   * Help > About and its text, Done, File > Play again, the stake box with the new score;
   * a second race, which opens with no report of the first; Play again, and a third race with
     the File menu opened and closed during it (Alt+I, Escape): the new score said after Return;
-  * Exit by Ctrl+Q (the betting window has no menu), after which the game ends with status 0.
+  * Exit by Ctrl+Q, after which the game ends with status 0.
 The time from each bet to the end of its new score is printed, and so is the braille line of
 each step.
 
@@ -559,9 +559,7 @@ def play(speech, braille, game):
     log("  listening time of each bet-race-result cycle: " +
         ", ".join(f"{cycle:.1f} s" for cycle in cycles))
 
-    step("Exit by Ctrl+Q, the betting window's key for it (it has no menu)")
-    from_menu("Down", "Play again")
-    speech.expect("the betting window again", r"Betting form")
+    step("Exit by Ctrl+Q, the race window's key for it as every window's")
     press("ctrl+q")
     player.expect_exit(game)
 
