@@ -315,6 +315,14 @@ def write_settings(home, speech_log):
                    'GenericRecodeFallback "?"\n')
     with open(os.path.join(home, ".libao"), "w") as file:
         file.write("default_driver=null\n")  # libao's own silent driver
+    # Orca's debug log, where the braille lines are read from, is written a line at a time:
+    # buffered, a line can wait there until Orca has more to log.
+    orca_data = os.path.join(home, ".local", "share", "orca")
+    os.makedirs(orca_data, exist_ok=True)
+    with open(os.path.join(orca_data, "orca-customizations.py"), "w") as file:
+        file.write("from orca import debug\n"
+                   "if debug.debugFile is not None:\n"
+                   "    debug.debugFile.reconfigure(line_buffering=True)\n")
     return config
 
 
@@ -419,18 +427,21 @@ def play(speech, braille, game):
     def betting_window(score):
         """The betting window as it opens, the focus on horse 1: both odds, the score."""
         speech.expect("the betting window", r"Betting form")
-        speech.expect("the first box with the odds of horse 1",
-                      r"Horse 1 will win.*check box.*Odds ([2-9]|10)\b", whole=True)
+        odds1 = speech.expect("the first box with the odds of horse 1",
+                              r"Horse 1 will win, odds ([2-9]|10)\b.*check box",
+                              whole=True).group(1)
         speech.settle()
         show_braille("horse 1")
-        odds1 = re.search(r"Odds (\d+)", " / ".join(speech.since())).group(1)
+        braille.expect("horse 1's odds", rf"Horse 1 will win, odds {odds1} check box")
         step("Tab to horse 2: its odds")
         press("Tab")
         odds2 = speech.expect("horse 2's box with its odds",
-                              r"Horse 2 will win.*check box.*Odds ([2-9]|10)\b",
+                              r"Horse 2 will win, odds ([2-9]|10)\b.*check box",
                               whole=True).group(1)
         speech.settle()
         show_braille("horse 2")
+        braille.expect("horse 2's odds", rf"Horse 2 will win, odds {odds2} check box")
+        player.check(speech.count(r"(?i)odds") == 1, "horse 2's odds were said more than once")
         log(f"  odds {odds1} and {odds2}")
         step(f"Tab to the stake: 10, whole, out of {score}")
         press("Tab")
@@ -439,6 +450,8 @@ def play(speech, braille, game):
         speech.expect("the score it may not exceed", rf"Your score: {number(score)}", whole=True)
         speech.settle()
         show_braille("the stake box")
+        braille.expect("the score with the stake",
+                       rf"Your score: {number(score)}\. Place your Bet: 10 ")
         log(f"  the stake said {speech.count(number('10'))} times")
         return odds1, odds2
 
@@ -465,6 +478,8 @@ def play(speech, braille, game):
             speech.expect("the race's start with the horse bet on and the odds",
                           rf"Racing\. Your bet: Horse 1, odds {odds1} to {odds2}\b", whole=True)
             show_braille("the race's start")
+            braille.expect("the bet and the odds at the start",
+                           rf"Racing\. Your bet: Horse 1, odds {odds1} to {odds2}\b")
         before_result = speech.since()
         stale = [text for text in before_result
                  if re.search(r"ahead|Your score: ", text) and "Your bet" not in text]
