@@ -208,13 +208,52 @@ private:
     }
 };
 
+bool gameTextBoxWindow(const QLineEdit* box)
+{
+    return qobject_cast<RaceWindow*>(box->window()) || qobject_cast<BetForm*>(box->window());
+}
+
 QAccessibleInterface* gameTextBox(QObject* object)
 {
     auto* box = qobject_cast<QLineEdit*>(object);
-    if (!box ||
-        !(qobject_cast<RaceWindow*>(box->window()) || qobject_cast<BetForm*>(box->window())))
+    if (!box || !gameTextBoxWindow(box))
         return nullptr;
     return new TextBox(box);
+}
+
+// Qt's line edit selects its text as it takes the focus and clears the selection as it loses it,
+// and tells assistive technologies of both before and after the focus event: Orca says the
+// selected text before the box ("10 / selected / ... 10 selected") and "Text unselected" on every
+// Tab out. A GTK entry tells only what changes while it has the focus, and so does this: a text
+// box's selection and caret events reach the desktop only between its own focus event and its
+// losing the focus.
+QPointer<QObject>& lastFocusTold()
+{
+    static QPointer<QObject> told;
+    return told;
+}
+
+void forwardToDesktop(QAccessibleEvent* event);
+
+void tellTextEventsOfTheFocusedBoxOnly(QAccessibleEvent* event)
+{
+    const QAccessible::Event type = event->type();
+    if (type == QAccessible::Focus)
+        lastFocusTold() = event->object();
+    if (type == QAccessible::TextSelectionChanged || type == QAccessible::TextCaretMoved) {
+        auto* box = qobject_cast<QLineEdit*>(event->object());
+        if (box && gameTextBoxWindow(box) && (!box->hasFocus() || lastFocusTold() != box))
+            return;
+    }
+    forwardToDesktop(event);
+}
+
+// Qt hands an event to its desktop bridge when no handler is installed.
+void forwardToDesktop(QAccessibleEvent* event)
+{
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(tellTextEventsOfTheFocusedBoxOnly);
 }
 
 // The widget that announces the race's progress: see SpokenState::announce().
@@ -327,6 +366,7 @@ void describeWindowsToAssistiveTechnologies()
     static const bool installed = [] {
         QAccessible::installFactory(gameInterfaces);
         reportExtentsInDevicePixels(); // wraps what gameInterfaces and Qt make
+        QAccessible::installUpdateHandler(tellTextEventsOfTheFocusedBoxOnly);
         return true;
     }();
     Q_UNUSED(installed);
@@ -424,14 +464,14 @@ void SpokenState::describeRaceControls(const GameState& state)
         return;
     // The leader's reports are announced only: a label that changes under the focus is not
     // spoken, and what was said of the start is not said again after the race. The start comes
-    // before the score box's own name, which Orca says with the window; a picture's name Orca
-    // says after its label.
+    // before the control's own name, which Orca says with the window.
     const QString report = state.Racing == "Racing" ? raceStartReport(state) : QString();
-    label(m_race.Money, report.isEmpty()
-                            ? QString()
-                            : QStringLiteral("%1 %2").arg(report, controlName(m_race.Money)));
-    label(m_race.pHorse1, report);
-    label(m_race.pHorse2, report);
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_race.Money), static_cast<QWidget*>(m_race.pHorse1),
+          static_cast<QWidget*>(m_race.pHorse2)})
+        label(control, report.isEmpty()
+                           ? QString()
+                           : QStringLiteral("%1 %2").arg(report, controlName(control)));
 }
 
 void SpokenState::announceScore(const QString& text)

@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "menukeys.h"
+#include "narration.h"
 #include "windowsize.h"
 
 #include <QApplication>
@@ -59,6 +60,7 @@ RaceWindow::RaceWindow(QTimer* timer, QWidget* parent)
     help->setObjectName(QStringLiteral("mnuHelp"));
     m_about = help->addAction(tr("About"));
     m_about->setObjectName(QStringLiteral("mnuFileAbout"));
+    nameMenusByTheirTitles(*menuBar());
     auto* menuStyle = new GreyedItemsReachable;
     menuStyle->setParent(this);
     file->setStyle(menuStyle);

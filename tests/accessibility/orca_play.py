@@ -416,7 +416,7 @@ def play(speech, braille, game):
     def from_menu(key, item):
         """Alt+I opens the File menu on Exit; the key goes to the item, Return chooses it."""
         press("alt+i")
-        speech.expect("the File menu, on Exit", r"Exit")
+        speech.expect("the File menu, on Exit", r"File menu\W+Exit")
         press(key)
         speech.expect(item, re.escape(item))
         press("Return")
@@ -452,7 +452,9 @@ def play(speech, braille, game):
         show_braille("the stake box")
         braille.expect("the score with the stake",
                        rf"Your score: {number(score)}\. Place your Bet: 10 ")
-        log(f"  the stake said {speech.count(number('10'))} times")
+        said = speech.count(number('10'))
+        log(f"  the stake said {said} times")
+        player.check(said == 1, f"the stake was said {said} times")
         return odds1, odds2
 
     def race(score, odds1, odds2, menu_during=False):
@@ -472,7 +474,7 @@ def play(speech, braille, game):
             player.poll("the race window to take the keyboard",
                         lambda: game.has(game.window(player.RACE_WINDOW), "active"), timeout=10)
             press("alt+i")
-            speech.expect("the File menu, on Exit", r"Exit")
+            speech.expect("the File menu, on Exit", r"File menu\W+Exit")
             press("Escape")
         else:
             speech.expect("the race's start with the horse bet on and the odds",
@@ -577,6 +579,9 @@ def play(speech, braille, game):
     step("Exit by Ctrl+Q, the race window's key for it as every window's")
     press("ctrl+q")
     player.expect_exit(game)
+    # A text box tells no selection it loses with the focus.
+    unselected = [text for text in speech.lines() if re.search(r"(?i)\bunselected\b", text)]
+    player.check(not unselected, f"Orca said {unselected}")
 
 
 def main():

@@ -52,18 +52,26 @@ private:
             names << label.first->text(QAccessible::Name);
         return names.join(QStringLiteral(" + "));
     }
-    // What a screen reader hears while the race window's controls have the focus: the score
-    // box's label is the report before the caption next to it.
+    // What a screen reader hears while the race window's controls have the focus: each one's
+    // label is the report before the control's name, or its caption when there is no report.
     QString raceReport()
     {
         const RaceWindow::Controls& controls = race().controls();
-        const QString report = spokenLabel(controls.pHorse1);
         const QString score = spokenLabel(controls.Money);
-        const QString expectedScore = report.isEmpty() ? QStringLiteral("Your score")
-                                                       : report + QStringLiteral(" Your score");
-        if (spokenLabel(controls.pHorse2) != report || score != expectedScore)
-            return QStringLiteral("the race window's controls tell different reports: %1 / %2")
-                .arg(report, score);
+        const QString caption = QStringLiteral("Your score");
+        if (score == caption)
+            return {};
+        QString report = score;
+        if (!report.endsWith(QLatin1Char(' ') + caption))
+            return QStringLiteral("the score box is not labelled by a report and its name: %1")
+                .arg(score);
+        report.chop(caption.size() + 1);
+        for (const auto& [picture, name] :
+             {std::pair(controls.pHorse1, "Horse 1"), std::pair(controls.pHorse2, "Horse 2")}) {
+            if (spokenLabel(picture) != report + QLatin1Char(' ') + QLatin1String(name))
+                return QStringLiteral("the race window's controls tell different reports: %1 / %2")
+                    .arg(score, spokenLabel(picture));
+        }
         return report;
     }
 
