@@ -13,16 +13,18 @@ debug log gives its braille lines. All of it runs in a private session of tests/
 accessibility bus with its IsEnabled switch on, openbox (without a window manager no window takes
 the keyboard back after a window over it closes), a private home and settings. The game runs
 with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1. It is played by xdotool keys:
-  * Tab to the stake box: the stake said whole ("10"), with the score it may not exceed; a stake
-    of 500, refused with its message; 10 again;
-  * Tab round the horse boxes: their odds; Space on "Horse 1 will win": the race's start with the
-    horse bet on and the odds; the race while it runs; the result message; Return: the new score;
+  * Tab to the stake box: the stake said whole ("10") and once, with the score it may not
+    exceed, both on the braille line; a stake of 500, refused with its message; 10 again;
+  * Tab round the horse boxes: their odds, said once and on the braille line; Space on "Horse 1
+    will win": the race's start with the horse bet on and the odds, on the braille line too; the
+    race while it runs; the result message; Return: the new score;
   * a click on the score box (the only way to it): the cheating message; Return: the score, 10
     less;
   * Help > About and its text, Done, File > Play again, the stake box with the new score;
   * a second race, which opens with no report of the first; Play again, and a third race with
     the File menu opened and closed during it (Alt+I, Escape): the new score said after Return;
-  * Exit by Ctrl+Q, after which the game ends with status 0.
+  * Alt+I names the File menu with its item ("File menu, Exit");
+  * Exit by Ctrl+Q, after which the game ends with status 0; no "unselected" was said on the way.
 The time from each bet to the end of its new score is printed, and so is the braille line of
 each step.
 
