@@ -3,8 +3,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 
 namespace canterly {
@@ -75,14 +73,6 @@ void labelMessageBoxByItsText(QMessageBox& box)
     // one of the box's other texts.
     if (QLabel* label = textLabel(&box))
         label->setBuddy(&box);
-}
-
-void nameMenusByTheirTitles(QMenuBar& bar)
-{
-    for (QAction* action : bar.actions()) {
-        if (QMenu* menu = action->menu())
-            menu->setAccessibleName(QString(action->text()).remove(QLatin1Char('&')));
-    }
 }
 
 } // namespace canterly

@@ -1,6 +1,5 @@
 #pragma once
 
-class QMenuBar;
 class QMessageBox;
 
 namespace canterly {
@@ -14,10 +13,5 @@ namespace canterly {
 void presentMessageBoxesByTheirText();
 // Call it on a box once its text is set.
 void labelMessageBoxByItsText(QMessageBox& box);
-
-// Orca names the menu that an item is in by the open popup menu's name; Qt's popup menus have
-// none, and Orca says only the item ("Exit" on Alt+I). Gives each menu of the bar its title,
-// without the mnemonic's marker, as its name: "File menu, Exit". Call it once the menus are added.
-void nameMenusByTheirTitles(QMenuBar& bar);
 
 } // namespace canterly

@@ -2,7 +2,6 @@
 
 #include "controls.h"
 #include "menukeys.h"
-#include "narration.h"
 #include "windowsize.h"
 
 #include <QApplication>
@@ -60,7 +59,6 @@ RaceWindow::RaceWindow(QTimer* timer, QWidget* parent)
     help->setObjectName(QStringLiteral("mnuHelp"));
     m_about = help->addAction(tr("About"));
     m_about->setObjectName(QStringLiteral("mnuFileAbout"));
-    nameMenusByTheirTitles(*menuBar());
     auto* menuStyle = new GreyedItemsReachable;
     menuStyle->setParent(this);
     file->setStyle(menuStyle);
