@@ -407,14 +407,15 @@ private Q_SLOTS:
         QCOMPARE(stakeBox()->text(), QStringLiteral("10"));
         QAccessibleEditableTextInterface* edit = editable(stakeBox());
         QVERIFY(edit);
-        watchdog.watch(QStringLiteral("the edit"), [&] {
-            if (end == -2)
-                edit->insertText(start, written);
-            else if (written.isEmpty())
-                edit->deleteText(start, end);
-            else
-                edit->replaceText(start, end, written);
-        });
+        watchdog.watch(QStringLiteral("the edit: %1").arg(QLatin1String(QTest::currentDataTag())),
+                       [&] {
+                           if (end == -2)
+                               edit->insertText(start, written);
+                           else if (written.isEmpty())
+                               edit->deleteText(start, end);
+                           else
+                               edit->replaceText(start, end, written);
+                       });
         QCOMPARE(stakeBox()->text(), stake);
         QCOMPARE(QString::fromStdString(state().bet), stake);
     }
