@@ -3,7 +3,7 @@
 
     bench/atspi_memory.py CANTERLY [--races N] [--every K] [--no-reader]
 
-Plays N races (default 200), a stake of 1 each, through AT-SPI actions in a private session of
+Plays N races (default 200), a stake of 2 each, through AT-SPI actions in a private session of
 tests/support/player.py and, as a screen reader does, reads every object of every window on
 screen after each step of a race (role, name, description, states, text, extents, the children
 of menus included), listening to the object, window and focus events meanwhile. Prints the program's resident memory (VmRSS, kB) after the first race and
@@ -95,8 +95,9 @@ def main():
                 player.choose(game, race.window, "File", "Play again", "action")
             if reading:
                 read_everything(game)
-            # A stake of 1 out of 100 keeps the game going for hundreds of races.
-            race = player.play_race(game, score, stake="1", how="action")
+            # A stake of 2 out of 100 keeps the game going for hundreds of races, and no payout
+            # comes to half a cent (player.py rounds halves as binary floats do).
+            race = player.play_race(game, score, stake="2", how="action")
             score = race.score
             if reading:
                 read_everything(game)
