@@ -221,7 +221,8 @@ private Q_SLOTS:
                     {"textBeforeOffset", &QAccessibleTextInterface::textBeforeOffset},
                     {"textAfterOffset", &QAccessibleTextInterface::textAfterOffset},
                 };
-                for (const auto& [name, query] : queries) {
+                for (const auto& [name, member] : queries) {
+                    const Query query = member; // a lambda captures no binding in Clang 14
                     const QString call =
                         where(name) + QStringLiteral(", ") + QLatin1String(boundaryName(boundary));
                     int start = -2;
