@@ -9,7 +9,7 @@ screen after each step of a race (role, name, description, states, text, extents
 of menus included), listening to the object, window and focus events meanwhile. Prints the program's resident memory (VmRSS, kB) after the first race and
 every K races (default 20), then the growth per race from the first race's figure on, by a
 least-squares line through the samples. --no-reader plays the same races without the reading
-between the steps. Nothing is asserted: the figures are for bench/RESULTS.md and the issue.
+between the steps. Nothing is asserted: the figures are to be read, not checked.
 """
 
 import argparse
