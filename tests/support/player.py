@@ -22,9 +22,13 @@ run_game(program, play, wayland=False, keyboard=True, env=None, screen=..., logs
 
 Session(x11=False, wayland=False, atspi=False, screen="1280x1024x24", logs=None)
     A context manager: a private XDG_RUNTIME_DIR and session bus, and as asked an X server,
-    the accessibility bus, a headless weston. session.env is the environment for programs in
-    it; session.launch(name, argv, env) starts one (output in LOGS/NAME.log), session.end(p)
-    ends it, session.log_tails() gives the last lines of every log.
+    the accessibility bus, a headless weston. It has a home of its own in its scratch folder
+    (HOME and XDG_CONFIG_HOME, _DATA_HOME, _CACHE_HOME, _STATE_HOME, this process's too while it
+    runs) with GNOME's default look written there (GSETTINGS_BACKEND=keyfile): light, no high
+    contrast, unscaled; nothing of the caller's desktop settings or home is read or written.
+    session.env is the environment for programs in it; session.launch(name, argv, env) starts
+    one (output in LOGS/NAME.log), session.end(p) ends it, session.log_tails() gives the last
+    lines of every log, session.home its home.
 
 Game (what play() gets): game.process (Popen), game.session, and the accessibility tree read
 afresh on every call:
@@ -33,7 +37,10 @@ afresh on every call:
     game.find(root, role, name=None)     the one such object under root (else a Failure)
     game.has(acc, state), game.states(acc), game.role(acc), game.text(acc)
     game.extents(acc) in Qt's logical pixels, game.device_extents(acc) in the X server's
-    game.label_right_of(window, acc), game.label_below(window, acc)   labels by where they stand
+    game.label_right_of(window, acc), game.label_below(window, acc)   labels by where they
+        stand, waited for until the window's layout places one there
+    game.label_right_of_now(window, acc), game.label_below_now(window, acc)   the same, or None
+        while none stands there: for the probes of a wait
     game.walk(root), game.describe(root)
 
 Input, the way a player or assistive technology gives it (X11 ones through XTEST):
@@ -62,8 +69,10 @@ The steps of a race, each waiting for what the program shows and checking it:
     expect_settled(game, race, status, score, outcome, horse, stake, odds) -> new score
     score_value(game, race), expect_unticked(game, form), expect_exit(game)
 
-Waits: poll(what, probe, timeout) calls probe until it returns something true; check(cond, msg)
-fails. log(msg) prints a progress line.
+Waits: poll(what, probe, timeout, seen=None) calls probe until it returns something true; a
+probe says "not yet" by returning None or False, and fails at once by raising a Failure (check).
+After the deadline it fails with what seen() says was there. check(cond, msg) fails. log(msg)
+prints a progress line. Deadlines are generous: they hold on a loaded machine.
 
 As commands, for shell scripts and CTest: player.py race [--pointer] [--wm-class CLASS] PROGRAM
 plays one race by the pointer (or keyboard) in a session of its own and leaves by File > Exit,
@@ -88,6 +97,7 @@ import time
 from dataclasses import dataclass
 
 GAME_TIMEOUT = 30  # seconds for anything the game does, a whole race included
+LABEL_TIMEOUT = 10  # seconds for a window's labels to be laid out once it shows
 STARTUP_SECONDS = 15
 DEFAULT_SCREEN = "1280x1024x24"
 ATSPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -124,8 +134,11 @@ def check(condition, message):
         raise Failure(message)
 
 
-def poll(what, probe, timeout=10.0, interval=0.05):
-    """Calls probe() until it returns something true and returns that; fails after timeout."""
+def poll(what, probe, timeout=10.0, interval=0.05, seen=None):
+    """Calls probe() until it returns something true and returns that. None or False is "not
+    yet": the wait goes on until the deadline, then fails, saying what seen() (if given) reads
+    then. A Failure that the probe raises fails the wait at once, as a real failure; any other
+    error is taken for the accessibility tree changing under the probe and retried."""
     deadline = time.monotonic() + timeout
     last_error = None
     while True:
@@ -139,6 +152,11 @@ def poll(what, probe, timeout=10.0, interval=0.05):
             last_error = error
         if time.monotonic() > deadline:
             detail = f" (last error: {last_error})" if last_error else ""
+            if seen is not None:
+                try:
+                    detail += f"; it was {seen()}"
+                except Exception as error:
+                    detail += f"; what was there could not be read: {error}"
             raise Failure(f"timed out after {timeout:g} s waiting for {what}{detail}")
         time.sleep(interval)
 
@@ -201,6 +219,40 @@ def _end(process, grace=3.0):
         pass
 
 
+# Nothing of the caller's desktop reaches a session: its X server, compositor, buses and
+# session manager, nor what it tells programs about its look (scale, fonts, theme, desktop).
+CALLERS_DESKTOP = {
+    "DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "SESSION_MANAGER",
+    "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY", "XDG_SESSION_TYPE", "XDG_SESSION_DESKTOP",
+    "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION",
+    "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+    "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_FONT_DPI",
+    "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_WAYLAND_DECORATION", "GDK_SCALE",
+    "GDK_DPI_SCALE", "GTK_THEME", "GTK_MODULES", "DCONF_PROFILE", "GSETTINGS_BACKEND",
+    "XCURSOR_THEME", "XCURSOR_SIZE"}
+
+# The home's folders, as the XDG base directories name them, relative to the session's home.
+HOME_FOLDERS = {"XDG_CONFIG_HOME": ".config", "XDG_DATA_HOME": ".local/share",
+                "XDG_CACHE_HOME": ".cache", "XDG_STATE_HOME": ".local/state"}
+
+# What every session's desktop says, whatever the caller's home says: GNOME's own defaults,
+# light, normal contrast, unscaled (the settings portal serves these too).
+DESKTOP_SETTINGS = """[org/gnome/desktop/interface]
+color-scheme='default'
+gtk-theme='Adwaita'
+icon-theme='Adwaita'
+font-name='Cantarell 11'
+document-font-name='Cantarell 11'
+monospace-font-name='Monospace 11'
+text-scaling-factor=1.0
+scaling-factor=uint32 0
+cursor-size=24
+
+[org/gnome/desktop/a11y/interface]
+high-contrast=false
+"""
+
+
 class Session:
     """A private desktop for one test; see the module's description."""
 
@@ -210,13 +262,15 @@ class Session:
         self.folder = None
         self.processes = []  # (name, Popen), in the order started
         self.variables = {}
+        self.callers_home = {}
+
+    @property
+    def home(self):
+        return os.path.join(self.folder, "home") if self.folder else None
 
     @property
     def env(self):
-        # Nothing of the caller's desktop: its X server, compositor, buses and session manager.
-        gone = {"DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "SESSION_MANAGER",
-                "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"}
-        env = {k: v for k, v in os.environ.items() if k not in gone}
+        env = {k: v for k, v in os.environ.items() if k not in CALLERS_DESKTOP}
         env.update(self.variables)
         return env
 
@@ -249,7 +303,8 @@ class Session:
         os.mkdir(runtime, 0o700)
         self.logs = self.logs or os.path.join(self.folder, "logs")
         os.makedirs(self.logs, exist_ok=True)
-        self.variables = {"XDG_RUNTIME_DIR": runtime}
+        self.variables = {"XDG_RUNTIME_DIR": runtime, "GSETTINGS_BACKEND": "keyfile"}
+        self._enter_private_home()
         if self.x11:
             # -displayfd: the server takes the first free display itself, where xvfb-run -a
             # guesses one from lock files and collides with tests started at the same moment.
@@ -270,11 +325,37 @@ class Session:
                        lambda: os.path.exists(os.path.join(runtime, "wayland-canterly")))
             self.variables["WAYLAND_DISPLAY"] = "wayland-canterly"
 
+    def _enter_private_home(self):
+        """Makes a home of the session's own, with its XDG folders and GNOME's settings written
+        there as a key file, this process's home until the session stops: no dconf database of
+        the caller's is read and nothing is written into the caller's home. A caller that wants
+        a home of its own for what it starts sets HOME (and XDG_*) in os.environ after this."""
+        home = os.path.join(self.folder, "home")
+        private = {"HOME": home}
+        for name, folder in HOME_FOLDERS.items():
+            private[name] = os.path.join(home, folder)
+            os.makedirs(private[name], 0o700)
+        settings = os.path.join(private["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "keyfile"), "w") as file:
+            file.write(DESKTOP_SETTINGS)
+        self.callers_home = {name: os.environ.get(name) for name in private}
+        os.environ.update(private)
+
+    def _leave_private_home(self):
+        for name, value in self.callers_home.items():
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
+        self.callers_home = {}
+
     def stop(self):
         """Ends every program and server of the session, newest first; removes its folder."""
         for _, process in reversed(self.processes):
             _end(process)
         self.processes = []
+        self._leave_private_home()
         if self.folder:
             shutil.rmtree(self.folder, ignore_errors=True)
             self.folder = None
@@ -465,19 +546,28 @@ class Game:
                     found.append((place, acc))
         return found
 
-    def label_right_of(self, window, anchor):
+    def label_right_of_now(self, window, anchor):
+        """The nearest label to the right of the anchor, level with its middle; None while none
+        stands there (the window's first layout may not have placed it yet)."""
         ax, ay, aw, ah = self.extents(anchor)
         centre = ay + ah / 2
         found = self._labels(window, lambda x, y, w, h: x >= ax + aw and y <= centre <= y + h)
-        check(found, f"no label to the right of '{anchor.name}'")
-        return min(found, key=lambda item: item[0][0])[1]
+        return min(found, key=lambda item: item[0][0])[1] if found else None
 
-    def label_below(self, window, anchor):
+    def label_below_now(self, window, anchor):
+        """The nearest label below the anchor, at its left edge; None while none stands there."""
         ax, ay, aw, ah = self.extents(anchor)
         found = self._labels(window, lambda x, y, w, h: y >= ay + ah
                              and abs(x - ax) <= max(4, aw // 4))
-        check(found, f"no label below '{anchor.name}'")
-        return min(found, key=lambda item: item[0][1])[1]
+        return min(found, key=lambda item: item[0][1])[1] if found else None
+
+    def label_right_of(self, window, anchor, timeout=LABEL_TIMEOUT):
+        return poll(f"a label to the right of '{anchor.name}'",
+                    lambda: self.label_right_of_now(window, anchor), timeout=timeout)
+
+    def label_below(self, window, anchor, timeout=LABEL_TIMEOUT):
+        return poll(f"a label below '{anchor.name}'",
+                    lambda: self.label_below_now(window, anchor), timeout=timeout)
 
 
 # --- input -----------------------------------------------------------------------------------------
@@ -637,6 +727,11 @@ def choose(game, window, menu, name, how="keyboard", focus=True):
 # --- the steps of a race -----------------------------------------------------------------------
 
 
+def name_of(acc):
+    """An accessible's name, None for no accessible (a probe's "not there yet")."""
+    return None if acc is None else acc.name
+
+
 def score_value(game, race):
     box = game.find(race, "text", "Your score")
     text = game.text(box)
@@ -651,11 +746,15 @@ def horse_boxes(game, form):
 def odds_of(game, form):
     """Waits for the betting window's first tick to fill in the odds; returns both."""
 
-    def filled():
-        values = [game.label_right_of(form, box).name for box in horse_boxes(game, form)]
-        return values if all(re.fullmatch(r"[2-9]|10", value) for value in values) else None
+    def shown():
+        return [name_of(game.label_right_of_now(form, box)) for box in horse_boxes(game, form)]
 
-    odds = poll("the odds labels to show a whole number from 2 to 10", filled, timeout=5)
+    def filled():
+        values = shown()
+        return values if all(re.fullmatch(r"[2-9]|10", value or "") for value in values) else None
+
+    odds = poll("the odds labels to show a whole number from 2 to 10", filled,
+                timeout=LABEL_TIMEOUT, seen=lambda: f"{shown()} (None: no label there yet)")
     log(f"  odds {odds[0]} and {odds[1]}")
     return int(odds[0]), int(odds[1])
 
@@ -669,8 +768,13 @@ def betting_form_ready(game, score="100", keyboard=True):
     if keyboard:
         mapped_window(BETTING_FORM)
     stake = game.find(form, "text", "Place your Bet:")
-    poll(f"the label 'Out of {score}'",
-         lambda: game.label_right_of(form, stake).name == f"Out of {score}", timeout=5)
+
+    def out_of():
+        return name_of(game.label_right_of_now(form, stake))
+
+    poll(f"the label 'Out of {score}' to the right of 'Place your Bet:'",
+         lambda: out_of() == f"Out of {score}", timeout=LABEL_TIMEOUT,
+         seen=lambda: f"{out_of()!r}" if out_of() is not None else "no label there")
     odds = odds_of(game, form)
     return form, stake, horse_boxes(game, form), odds
 
