@@ -196,6 +196,11 @@ def _ends_with_us(signum):
     return arm
 
 
+def ends_with_us():
+    """For a script's own Popen of the game: the game gets SIGKILL when the script ends."""
+    return _ends_with_us(signal.SIGKILL)
+
+
 def _signal_group(process, signum):
     try:
         os.killpg(process.pid, signum)
