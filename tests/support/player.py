@@ -97,7 +97,11 @@ import time
 from dataclasses import dataclass
 
 GAME_TIMEOUT = 30  # seconds for anything the game does, a whole race included
-LABEL_TIMEOUT = 10  # seconds for a window's labels to be laid out once it shows
+# Seconds for one step of the program's (a window to close, a box to tick, the focus to move),
+# and for a window's labels to be laid out once it shows: far more than the program takes, so
+# that they hold on a loaded machine; a wait ends as soon as what it waits for is there.
+STEP_TIMEOUT = 10
+LABEL_TIMEOUT = 10
 STARTUP_SECONDS = 15
 DEFAULT_SCREEN = "1280x1024x24"
 ATSPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -655,7 +659,7 @@ def act(game, acc, *names):
 def expect_active(game, window):
     """Waits for the program to make the window the one that takes the keyboard."""
     poll(f"'{window.name}' to become the active window", lambda: game.has(window, "active"),
-         timeout=5)
+         timeout=STEP_TIMEOUT)
 
 
 def focus_like_a_window_manager(game, window):
@@ -693,7 +697,7 @@ def popup_of(game, item):
     return poll(f"the menu '{item.name}' to open",
                 lambda: next((acc for acc in game.walk(item)
                               if game.role(acc) == "popup menu" and game.has(acc, "showing")),
-                             None), timeout=5)
+                             None), timeout=STEP_TIMEOUT)
 
 
 def menu_items(game, popup):
@@ -704,7 +708,7 @@ def highlighted_first(game, popup):
     """Waits for a menu opened by keyboard to highlight its first item, which keys then move from."""
     first = menu_items(game, popup)[0]
     poll(f"'{first.name}' to be the highlighted item", lambda: game.has(first, "focused"),
-         timeout=5)
+         timeout=STEP_TIMEOUT)
 
 
 def choose(game, window, menu, name, how="keyboard", focus=True):
@@ -725,7 +729,7 @@ def choose(game, window, menu, name, how="keyboard", focus=True):
         for _ in range(items.index(item)):
             press("Down")
         poll(f"'{name}' to be the highlighted item", lambda: game.has(item, "focused"),
-             timeout=5)
+             timeout=STEP_TIMEOUT)
         press("Return")
 
 
@@ -794,25 +798,34 @@ def type_stake(game, form, stake, text, how="keyboard"):
         if how == "pointer":
             click(game, stake)
             poll("the stake box to have the keyboard focus", lambda: game.has(stake, "focused"),
-                 timeout=5)
+                 timeout=STEP_TIMEOUT)
         else:
             tab_to(game, form, stake)
         press("ctrl+a")
         xdotool("type", "--delay", "60", text)
-    poll(f"the stake box to hold {text!r}", lambda: game.text(stake) == text, timeout=5)
+    poll(f"the stake box to hold {text!r}", lambda: game.text(stake) == text, timeout=STEP_TIMEOUT)
 
 
 def tab_to(game, window, acc):
     """Once the window has the keyboard: Tab until the object has the focus, at most 5 times."""
     expect_active(game, window)
     poll(f"a control of '{window.name}' to have the keyboard focus",
-         lambda: any(game.has(a, "focused") for a in game.walk(window)), timeout=5)
+         lambda: any(game.has(a, "focused") for a in game.walk(window)), timeout=STEP_TIMEOUT)
     for _ in range(5):
         if game.has(acc, "focused"):
             return
+        before = focused_control(game, window)
         press("Tab")
-        time.sleep(0.1)
-    poll(f"'{acc.name}' to have the keyboard focus", lambda: game.has(acc, "focused"), timeout=2)
+        poll(f"the focus to move on from {before} on Tab",
+             lambda: focused_control(game, window) not in (None, before), timeout=STEP_TIMEOUT)
+    check(game.has(acc, "focused"), f"'{acc.name}' did not take the keyboard focus in 5 Tabs; "
+                                    f"{focused_control(game, window)} has it")
+
+
+def focused_control(game, window):
+    """The role and name of the window's control that has the keyboard focus, or None."""
+    return next(((game.role(a), a.name) for a in game.walk(window) if game.has(a, "focused")),
+                None)
 
 
 def place_bet(game, form, box, how="keyboard"):
@@ -832,14 +845,14 @@ def expect_race_shows_bet(game, race, horse, odds):
     first; returns the status label."""
     mine, other = (odds[0], odds[1]) if horse == 1 else (odds[1], odds[0])
     status = game.label_right_of(race, game.find(race, "label", "Horse1:"))
-    poll("the status to say 'Racing'", lambda: status.name == "Racing", timeout=5)
+    poll("the status to say 'Racing'", lambda: status.name == "Racing", timeout=STEP_TIMEOUT)
     log("  status: Racing")
     your_bet = game.label_below(race, game.find(race, "label", "Your bet:"))
     poll(f"the bet to read 'Horse {horse}'", lambda: your_bet.name == f"Horse {horse}",
-         timeout=5)
+         timeout=STEP_TIMEOUT)
     shown_odds = game.label_below(race, game.find(race, "label", "Odds"))
     poll(f"the odds to read '{mine}:{other}'", lambda: shown_odds.name == f"{mine}:{other}",
-         timeout=5)
+         timeout=STEP_TIMEOUT)
     return status
 
 
@@ -859,7 +872,7 @@ def result_message(game, horse=1):
 
 
 def expect_message_closed(game):
-    poll("the message box to close", lambda: game.window(MESSAGE, "alert") is None, timeout=5)
+    poll("the message box to close", lambda: game.window(MESSAGE, "alert") is None, timeout=STEP_TIMEOUT)
 
 
 def dismiss_result(game, message, how="keyboard"):
@@ -886,7 +899,7 @@ def expect_settled(game, race, status, score, outcome, horse=1, stake="10", odds
     won = outcome.startswith(f"Horse {horse} ")
     mine, other = (odds[0], odds[1]) if horse == 1 else (odds[1], odds[0])
     expected = expected_score(score, won, stake, mine, other)
-    poll("the score to change", lambda: score_value(game, race) != score, timeout=5)
+    poll("the score to change", lambda: score_value(game, race) != score, timeout=STEP_TIMEOUT)
     new = score_value(game, race)
     log(f"  score {score} -> {new}")
     check(abs(float(new) - expected) < 0.001,
@@ -896,7 +909,7 @@ def expect_settled(game, race, status, score, outcome, horse=1, stake="10", odds
     winner = outcome.split(" won!")[0]
     result = game.label_below(race, game.find(race, "label", "What happened:"))
     check(result.name == winner, f"'What happened:' reads {result.name!r} after {outcome!r}")
-    poll("the status to say 'Not Racing'", lambda: status.name == "Not Racing", timeout=5)
+    poll("the status to say 'Not Racing'", lambda: status.name == "Not Racing", timeout=STEP_TIMEOUT)
     return new
 
 
@@ -919,7 +932,7 @@ def play_race(game, score="100", horse=1, stake="10", how="keyboard"):
     place_bet(game, form, boxes[horse - 1], how)
     race = game.wait_window(RACE_WINDOW)
     poll("the betting window to leave the screen", lambda: game.window(BETTING_FORM) is None,
-         timeout=5)
+         timeout=STEP_TIMEOUT)
     check(game.has(boxes[horse - 1], "checked"), f"the bet is placed but '{boxes[horse - 1].name}'"
                                                  " is not ticked")
     status = expect_race_shows_bet(game, race, horse, odds)
@@ -935,7 +948,7 @@ def expect_unticked(game, form):
         check(not game.has(box, "checked"), f"'{box.name}' is still ticked")
 
 
-def expect_exit(game, timeout=5):
+def expect_exit(game, timeout=STEP_TIMEOUT):
     """After File > Exit: the program ends, with status 0."""
     try:
         status = game.process.wait(timeout)
