@@ -27,7 +27,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import player  # noqa: E402
@@ -172,7 +171,6 @@ class Keys:
                                     text=True, timeout=15)
             if result.returncode != 0:
                 raise Failure(f"could not press {chord}: {result.stderr.strip()}")
-            time.sleep(0.3)
 
 
 def act(tree, acc, what):
@@ -236,12 +234,17 @@ def try_menus(tree, race, keys):
     keys.press("Left")
     expect_menu(tree, race, "File", "Exit")
     keys.press("Escape")
-    # Escape leaves the menu bar in keyboard mode or closes it, as on every desktop.
-    if showing_popup(tree, race, "File"):
+    # Escape closes the menu and leaves the menu bar in keyboard mode, or closes both, as on
+    # every desktop; a second one is for a desktop whose menu took the first for itself.
+    try:
+        expect_no_menu(tree, race)
+    except Failure:
         keys.press("Escape")
-    expect_no_menu(tree, race)
+        expect_no_menu(tree, race)
     keys.press("Escape")
-    keys.press("alt+i", "Right")
+    keys.press("alt+i")
+    expect_menu(tree, race, "File", "Exit")
+    keys.press("Right")
     expect_menu(tree, race, "Help", "About")
     keys.press("Return")
     about = poll("the About window", lambda: tree.window("Canterly v1.0"), timeout=10)
@@ -343,6 +346,8 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
             poll("the race window to have the keyboard", lambda: tree.has(race, "active"),
                  timeout=10)
             try_menus(tree, race, keys)
+            poll("the race window to have the keyboard back", lambda: tree.has(race, "active"),
+                 timeout=10)
             keys.press("ctrl+n")
         else:
             log("  no keys on this desktop: the menus by keyboard are not tried")

@@ -840,19 +840,30 @@ def place_bet(game, form, box, how="keyboard"):
         press("space")
 
 
+def label_reads(game, window, caption, where, text, timeout=STEP_TIMEOUT):
+    """Waits for the label to the right of (where="right") or below ("below") the label
+    `caption` to read `text`; returns it. Both are looked for afresh on every probe: while the
+    window's layout settles (its first frames, a refit to its screen), another label may stand
+    there for a moment."""
+    anchor = game.find(window, "label", caption)
+    nearest = game.label_right_of_now if where == "right" else game.label_below_now
+
+    def probe():
+        label = nearest(window, anchor)
+        return label if label is not None and label.name == text else None
+
+    return poll(f"the label {where} of '{caption}' to read {text!r}", probe, timeout=timeout,
+                seen=lambda: f"{name_of(nearest(window, anchor))!r} (None: no label there)")
+
+
 def expect_race_shows_bet(game, race, horse, odds):
     """Waits for the race window to say "Racing", the bet and its odds, the chosen horse's
     first; returns the status label."""
     mine, other = (odds[0], odds[1]) if horse == 1 else (odds[1], odds[0])
-    status = game.label_right_of(race, game.find(race, "label", "Horse1:"))
-    poll("the status to say 'Racing'", lambda: status.name == "Racing", timeout=STEP_TIMEOUT)
+    status = label_reads(game, race, "Horse1:", "right", "Racing")
     log("  status: Racing")
-    your_bet = game.label_below(race, game.find(race, "label", "Your bet:"))
-    poll(f"the bet to read 'Horse {horse}'", lambda: your_bet.name == f"Horse {horse}",
-         timeout=STEP_TIMEOUT)
-    shown_odds = game.label_below(race, game.find(race, "label", "Odds"))
-    poll(f"the odds to read '{mine}:{other}'", lambda: shown_odds.name == f"{mine}:{other}",
-         timeout=STEP_TIMEOUT)
+    label_reads(game, race, "Your bet:", "below", f"Horse {horse}")
+    label_reads(game, race, "Odds", "below", f"{mine}:{other}")
     return status
 
 
@@ -907,8 +918,7 @@ def expect_settled(game, race, status, score, outcome, horse=1, stake="10", odds
           f"odds {mine}:{other} from {score}; expected {expected}")
     check(not re.search(r"\.\d\d\d", new), f"the score {new} has more than two decimals")
     winner = outcome.split(" won!")[0]
-    result = game.label_below(race, game.find(race, "label", "What happened:"))
-    check(result.name == winner, f"'What happened:' reads {result.name!r} after {outcome!r}")
+    label_reads(game, race, "What happened:", "below", winner)
     poll("the status to say 'Not Racing'", lambda: status.name == "Not Racing", timeout=STEP_TIMEOUT)
     return new
 

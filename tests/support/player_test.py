@@ -120,6 +120,21 @@ class Waits(unittest.TestCase):
         horse2 = tree.find(tree.form, "check box", "Horse 2 will win")
         self.assertEqual(tree.label_below(tree.form, horse2).name, "Odds")
 
+    def test_a_label_that_reads_something_else_for_a_moment_is_read_again(self):
+        tree = Tree(delay=0)
+        odds = tree.find(tree.form, "label", "Odds")
+        moving = Accessible("label", "", (10, 140, 80, 20))
+        tree.form.children.append(moving)
+        names = iter(["", "", "3:7"])
+
+        def read_again(window, anchor):
+            moving.name = next(names, "3:7")
+            return player.Game.label_below_now(tree, window, anchor)
+
+        tree.label_below_now = read_again
+        self.assertIs(player.label_reads(tree, tree.form, "Odds", "below", "3:7"), moving)
+        self.assertEqual(odds.name, "Odds")
+
     def test_a_score_that_never_shows_fails_with_the_one_shown(self):
         tree = Tree(delay=0, out_of="Out of 90")
         with mock.patch.object(player, "LABEL_TIMEOUT", 0.2), self.assertRaisesRegex(
