@@ -64,7 +64,7 @@ def greyed_play_again(game, race, status):
               f"the greyed 'Play again' is reported as usable: {sorted(states)}")
         log("  'Play again' highlighted, neither enabled nor sensitive")
         press("Return")
-        time.sleep(0.3)
+        time.sleep(0.3)  # what must not happen has no moment to wait for: time to go wrong
         check(game.process.poll() is None, "Return on the greyed 'Play again' ended the game")
         check(game.window(player.BETTING_FORM) is None,
               "Return on the greyed 'Play again' played again")
