@@ -1,6 +1,7 @@
 #include "accessibility.h"
 
 #include "aboutwindow.h"
+#include "accessibleextents.h"
 #include "betform.h"
 #include "game.h"
 #include "numbertext.h"
@@ -225,6 +226,7 @@ void describeWindowsToAssistiveTechnologies()
 {
     static const bool installed = [] {
         QAccessible::installFactory(gameInterfaces);
+        reportExtentsInDevicePixels(); // wraps what gameInterfaces and Qt make
         return true;
     }();
     Q_UNUSED(installed);

@@ -48,7 +48,6 @@ class Tree(player.Game):
 
     def __init__(self, delay, out_of="Out of 100"):
         self.reads = 0
-        self.scale = 1.0
 
         def laid_out():
             return self.reads > delay
