@@ -4,14 +4,18 @@
 #include "accessibleextents.h"
 #include "betform.h"
 #include "game.h"
+#include "layout.h"
 #include "numbertext.h"
 #include "racewindow.h"
 
 #include <QAccessibleWidget>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -220,7 +224,47 @@ void describe(QWidget* control, const QString& description)
         control->setAccessibleDescription(description);
 }
 
+// Calls back when the window watched becomes the active window, and when it stops being it.
+class ActivationWatch final : public QObject
+{
+public:
+    ActivationWatch(QWidget* window, std::function<void()> activated,
+                    std::function<void()> deactivated)
+        : QObject(window), m_activated(std::move(activated)), m_deactivated(std::move(deactivated))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            m_activated();
+        else if (event->type() == QEvent::WindowDeactivate)
+            m_deactivated();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_activated;
+    std::function<void()> m_deactivated;
+};
+
 } // namespace
+
+void describeAboutWindow(AboutWindow& about)
+{
+    auto* done = about.findChild<QPushButton*>();
+    if (!done)
+        return;
+    QStringList text;
+    for (const layout::Control* control : layout::about::controls) {
+        // The title is the window's name, which is said already.
+        if (control->kind == layout::Kind::Label &&
+            QLatin1String(control->text) != QLatin1String(layout::about::window.caption))
+            text << QString::fromUtf8(control->text);
+    }
+    done->setAccessibleDescription(text.join(QLatin1Char(' ')));
+}
 
 void describeWindowsToAssistiveTechnologies()
 {
@@ -295,26 +339,77 @@ void SpokenState::show(const GameState& state)
     const bool leaderReported = updateReport(state);
     if (leaderReported)
         announce(m_report);
-    if (first || m_report != report)
-        describeRaceControls();
+    else if (first || m_report != report)
+        describeRaceControls(state);
+    if (!first && state.Money != m_seen.Money)
+        announceScore(scoreDescription(state.Money));
     m_seen = state;
 }
 
 void SpokenState::describeRaceWindow(const RaceWindow::Controls& race)
 {
     m_race = race;
+    m_activationWatch = new ActivationWatch(
+        m_race.Money->window(), [this] { announcePendingScore(); }, [this] { raceWindowLeft(); });
     if (m_described)
-        describeRaceControls();
+        describeRaceControls(m_currentState());
 }
 
-void SpokenState::describeRaceControls()
+void SpokenState::describeRaceControls(const GameState& state)
 {
     if (!m_race.Money)
         return;
+    // The leader's reports are announced only: a description that changes under the focus is
+    // not spoken, and what was said of the start is not said again after the race.
+    const QString description = state.Racing == "Racing" ? raceStartReport(state) : QString();
     for (QWidget* control :
          {static_cast<QWidget*>(m_race.Money), static_cast<QWidget*>(m_race.pHorse1),
           static_cast<QWidget*>(m_race.pHorse2)})
-        describe(control, m_report);
+        describe(control, description);
+}
+
+void SpokenState::announceScore(const QString& text)
+{
+    if (!m_race.Money || !m_race.Money->window()->isVisible())
+        return; // the stake box's description tells it on the betting window
+    QWidget* window = m_race.Money->window();
+    m_pendingScore = text;
+    if (window->isActiveWindow()) {
+        // After the events of what the player did now, which Orca speaks first.
+        QTimer::singleShot(0, m_activationWatch, [this] { announcePendingScore(); });
+    }
+}
+
+// The result's message takes the focus from the race window: the start's report is taken off its
+// controls then, rather than once the result is dismissed and a control has the focus again,
+// for Orca says nothing useful for a description that changes under the focus.
+void SpokenState::raceWindowLeft()
+{
+    const GameState& state = m_currentState();
+    const bool finished = std::max(state.pHorse1, state.pHorse2) >= finishThreshold;
+    if (!m_described || !finished)
+        return;
+    // After the message's own events, which take the focus from the race window's controls.
+    QTimer::singleShot(0, m_activationWatch, [this] {
+        GameState over = m_currentState();
+        over.Racing.clear();
+        describeRaceControls(over);
+    });
+}
+
+void SpokenState::announcePendingScore()
+{
+    if (m_pendingScore.isEmpty() || !m_race.Money)
+        return;
+    const QString score = std::exchange(m_pendingScore, QString());
+    // Orca says the focused score box with the window; a notification would cut it off.
+    if (m_race.Money->window()->focusWidget() == m_race.Money)
+        return;
+    // After the window's activation and focus events, which break off what comes before them.
+    QTimer::singleShot(0, m_activationWatch, [this, score] {
+        m_report = score;
+        announce(score);
+    });
 }
 
 // Orca 43 speaks a notification when it comes on screen, wherever the focus is. (It speaks
@@ -336,17 +431,28 @@ void SpokenState::announce(const QString& text)
     m_announcer->show();
 }
 
+// A shown announcer is shown again with its window, and Orca would say it again at the next
+// race.
+void SpokenState::hideAnnouncement()
+{
+    if (m_announcer)
+        m_announcer->hide();
+}
+
 bool SpokenState::updateReport(const GameState& state)
 {
     const bool racing = state.Racing == "Racing";
     if (racing && m_seen.Racing != "Racing") {
+        hideAnnouncement();
         m_report = raceStartReport(state);
         m_reportedQuarter = 0;
         m_movesSinceReport = 0;
+        m_reportedLeader = false;
         return false;
     }
-    if (state.Money != m_seen.Money) {
-        m_report = scoreDescription(state.Money);
+    if (!racing && m_seen.Racing == "Racing") {
+        hideAnnouncement();
+        m_report.clear();
         return false;
     }
     if (!racing || (state.pHorse1 == m_seen.pHorse1 && state.pHorse2 == m_seen.pHorse2))
@@ -355,21 +461,19 @@ bool SpokenState::updateReport(const GameState& state)
     const int quarter = quartersRun(state);
     if (quarter <= m_reportedQuarter || quarter >= 4)
         return false;
-    // Orca breaks off what it is saying for a new description: the start's report has three
-    // seconds before the first quarter is reported, unless the race ends sooner.
     const int leader = leadingHorse(state);
     const double speed = readLenient(leader == 1 ? state.Text1 : state.Text2);
     const auto left =
         static_cast<double>(finishThreshold - (leader == 1 ? state.pHorse1 : state.pHorse2));
-    const bool nearlyOver = speed > 0 && left <= ticksNearTheEnd * stepPerSpeedUnit * speed;
-    if (m_movesSinceReport >= ticksBetweenReports ||
-        (nearlyOver && m_movesSinceReport >= ticksBetweenReportsNearTheEnd)) {
-        m_report = leaderReport(leader, quarter);
-        m_reportedQuarter = quarter;
-        m_movesSinceReport = 0;
-        return true;
-    }
-    return false;
+    const bool resultNear = speed <= 0 || left <= ticksClearOfTheResult * stepPerSpeedUnit * speed;
+    const int wait = m_reportedLeader ? ticksBetweenReports : ticksBeforeTheFirstReport;
+    if (resultNear || m_movesSinceReport < wait)
+        return false;
+    m_report = leaderReport(leader, quarter);
+    m_reportedQuarter = quarter;
+    m_movesSinceReport = 0;
+    m_reportedLeader = true;
+    return true;
 }
 
 } // namespace canterly

@@ -287,6 +287,7 @@ void GameWindows::showAbout()
         m_hiddenWindowInput->watch(m_aboutWindow.get());
         m_aboutWindow->installEventFilter(this);
         connect(m_aboutWindow->exitAction(), &QAction::triggered, this, &GameWindows::end);
+        describeAboutWindow(*m_aboutWindow);
     }
     if (m_aboutWindow->isVisible())
         return; // showing it again changes nothing

@@ -69,6 +69,7 @@ RaceWindow::RaceWindow(QTimer* timer, QWidget* parent)
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
+    m_client = client;
     nameWindow(this, layout::race::window);
     m_fit = fitWindow(this, client, layout::race::window, menuBarHeight(), Fitting::Opening);
     namespace race = layout::race;
@@ -125,7 +126,7 @@ int RaceWindow::menuBarHeight() const
 void RaceWindow::fitToScreen(Fitting fitting)
 {
     const bool shown = m_fit.shown;
-    m_fit = fitWindow(this, centralWidget(), layout::race::window, menuBarHeight(), fitting);
+    m_fit = fitWindow(this, m_client, layout::race::window, menuBarHeight(), fitting);
     m_fit.shown = shown;
     m_built.place(m_fit.scale);
     for (int number : {1, 2})

@@ -71,6 +71,7 @@ protected:
 private:
     void drawHorses();
 
+    QWidget* m_client = nullptr; // the controls' parent, in a scroll area where it does not fit
     Fit m_fit;
     BuiltControls m_built;
     Controls m_controls{};
