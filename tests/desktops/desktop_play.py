@@ -27,7 +27,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import player  # noqa: E402
@@ -172,7 +171,6 @@ class Keys:
                                     text=True, timeout=15)
             if result.returncode != 0:
                 raise Failure(f"could not press {chord}: {result.stderr.strip()}")
-            time.sleep(0.3)
 
 
 def act(tree, acc, what):
@@ -216,15 +214,15 @@ def showing_popup(tree, race, menu_name):
 
 def expect_menu(tree, race, menu_name, highlighted):
     menu = poll(f"the {menu_name} menu to open", lambda: showing_popup(tree, race, menu_name),
-                timeout=5)
+                timeout=player.STEP_TIMEOUT)
     item = tree.find(menu, "menu item", highlighted)
-    poll(f"'{highlighted}' to be highlighted", lambda: tree.has(item, "focused"), timeout=5)
+    poll(f"'{highlighted}' to be highlighted", lambda: tree.has(item, "focused"), timeout=player.STEP_TIMEOUT)
     log(f"  the {menu_name} menu is open on '{highlighted}'")
 
 
 def expect_no_menu(tree, race):
     poll("the menus to close", lambda: not showing_popup(tree, race, "File") and
-         not showing_popup(tree, race, "Help"), timeout=5)
+         not showing_popup(tree, race, "Help"), timeout=player.STEP_TIMEOUT)
     log("  no menu open")
 
 
@@ -236,19 +234,24 @@ def try_menus(tree, race, keys):
     keys.press("Left")
     expect_menu(tree, race, "File", "Exit")
     keys.press("Escape")
-    # Escape leaves the menu bar in keyboard mode or closes it, as on every desktop.
-    if showing_popup(tree, race, "File"):
+    # Escape closes the menu and leaves the menu bar in keyboard mode, or closes both, as on
+    # every desktop; a second one is for a desktop whose menu took the first for itself.
+    try:
+        expect_no_menu(tree, race)
+    except Failure:
         keys.press("Escape")
-    expect_no_menu(tree, race)
+        expect_no_menu(tree, race)
     keys.press("Escape")
-    keys.press("alt+i", "Right")
+    keys.press("alt+i")
+    expect_menu(tree, race, "File", "Exit")
+    keys.press("Right")
     expect_menu(tree, race, "Help", "About")
     keys.press("Return")
     about = poll("the About window", lambda: tree.window("Canterly v1.0"), timeout=10)
     log("  About window open")
-    poll("the About window to have the keyboard", lambda: tree.has(about, "active"), timeout=5)
+    poll("the About window to have the keyboard", lambda: tree.has(about, "active"), timeout=player.STEP_TIMEOUT)
     keys.press("alt+o")
-    poll("the About window to close", lambda: tree.window("Canterly v1.0") is None, timeout=5)
+    poll("the About window to close", lambda: tree.window("Canterly v1.0") is None, timeout=player.STEP_TIMEOUT)
     log("  About window closed by Alt+O")
 
 
@@ -317,7 +320,7 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
             poll("the betting window to have the keyboard", lambda: tree.has(form, "active"),
                  timeout=10)
             poll("'Horse 1 will win' to have the focus", lambda: tree.has(horse1, "focused"),
-                 timeout=5)
+                 timeout=player.STEP_TIMEOUT)
             keys.press("space")
         else:
             act(tree, horse1, "'Horse 1 will win'")
@@ -332,22 +335,24 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
             expect_message_over_race(env)
         if keys:
             poll("the message to have the keyboard", lambda: tree.has(message, "active"),
-                 timeout=5)
+                 timeout=player.STEP_TIMEOUT)
             keys.press("Return")
         else:
             act(tree, tree.find(message, "push button", "OK"), "OK")
         poll("the message to close", lambda: tree.window("Canterly", "alert") is None,
-             timeout=5)
+             timeout=player.STEP_TIMEOUT)
         score = player.expect_settled(tree, race, status, "100", outcome, odds=odds)
         if keys:
             poll("the race window to have the keyboard", lambda: tree.has(race, "active"),
                  timeout=10)
             try_menus(tree, race, keys)
+            poll("the race window to have the keyboard back", lambda: tree.has(race, "active"),
+                 timeout=10)
             keys.press("ctrl+n")
         else:
             log("  no keys on this desktop: the menus by keyboard are not tried")
             item = tree.find(race, "menu item", "Play again")
-            poll("'Play again' to be available", lambda: tree.has(item, "enabled"), timeout=5)
+            poll("'Play again' to be available", lambda: tree.has(item, "enabled"), timeout=player.STEP_TIMEOUT)
             act(tree, item, "'Play again'")
         form, stake, (horse1, _), _ = betting_form_ready(tree, score, keyboard=False)
         expect_unticked(tree, form)

@@ -35,11 +35,11 @@ def inside(rect, area):
 def play(session, game):
     form, _stake, (horse1, _), _odds = player.betting_form_ready(game, "100")
     poll("'Horse 1 will win' to have the keyboard focus", lambda: game.has(horse1, "focused"),
-         timeout=5)
+         timeout=player.STEP_TIMEOUT)
     press("space")
     race = game.wait_window(player.RACE_WINDOW)
     window = player.mapped_window(player.RACE_WINDOW)
-    rect = poll("the race window to have its size", lambda: player.window_geometry(window), timeout=5)
+    rect = poll("the race window to have its size", lambda: player.window_geometry(window), timeout=player.STEP_TIMEOUT)
     log(f"  race window {rect[2]}x{rect[3]}+{rect[0]}+{rect[1]} in the work area "
         f"{WORK_AREA[2]}x{WORK_AREA[3]}+{WORK_AREA[0]}+{WORK_AREA[1]}")
     check(inside(rect, WORK_AREA), "the race window reaches out of the work area")
