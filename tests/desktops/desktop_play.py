@@ -46,7 +46,8 @@ def skip(reason):
 class Desktop:
     """The compositor, started in the session; where its X display is, and how keys reach it."""
 
-    def __init__(self, session, compositor, logs):
+    def __init__(self, session, compositor, logs, sway_output=None):
+        """sway_output: what sway's config sets for every output (as 'scale 2'), if anything."""
         self.session, self.compositor, self.logs = session, compositor, logs
         self.runtime = session.variables["XDG_RUNTIME_DIR"]
         self.display = None
@@ -76,6 +77,8 @@ class Desktop:
             config = os.path.join(self.runtime, "sway.config")
             with open(config, "w") as file:
                 file.write("xwayland force\n")
+                if sway_output:
+                    file.write(f"output * {sway_output}\n")
             env.update(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
                        WLR_RENDERER="pixman", WLR_HEADLESS_OUTPUTS="1")
             argv = ["sway", "--debug", "-c", config]  # its log names its X display
