@@ -12,7 +12,8 @@ In a private session with the accessibility bus, places a bet of 10 on horse 1 (
 keys can be sent, else the box's own action), reads the result's message and dismisses it,
 checks the score, tries the menus by keyboard (Alt+I, Right, Left, Escape, Alt+I, Right,
 Return for About, Alt+O) where keys can be sent, goes back to betting with Play again and ends
-with Exit. On X11 (Xwayland) it also checks that the message stands over the race window.
+with Exit. On KWin natively, Play again is Ctrl+N pressed right after Alt+I and Right, while the
+move to the Help menu still waits, and the next race must run with no menu opening by itself. On X11 (Xwayland) it also checks that the message stands over the race window.
 Keys: xdotool on Xwayland (not weston's), KWIN_KEYS on KWin; none on mutter, weston and sway
 natively (in headless sway wtype's keys do not reach the game).
 
@@ -177,6 +178,14 @@ class Keys:
                 raise Failure(f"could not press {chord}: {result.stderr.strip()}")
             time.sleep(0.3)
 
+    def press_at_once(self, *chords):
+        """The chords in one run of the helper, as fast as a quick typist (tens of ms apart)."""
+        log(f"  keys {' '.join(chords)} at once")
+        result = subprocess.run(self.argv(chords[0])[:-1] + list(chords), env=self.env,
+                                capture_output=True, text=True, timeout=15)
+        if result.returncode != 0:
+            raise Failure(f"could not press {' '.join(chords)}: {result.stderr.strip()}")
+
 
 def act(tree, acc, what):
     """The control's own first action (toggle, press, trigger), as an assistive tool would."""
@@ -229,6 +238,48 @@ def expect_no_menu(tree, race):
     poll("the menus to close", lambda: not showing_popup(tree, race, "File") and
          not showing_popup(tree, race, "Help"), timeout=5)
     log("  no menu open")
+
+
+def expect_no_menu_until_result(tree, race):
+    """No menu of the race window opens by itself while the race runs to its result."""
+
+    def result_or_menu():
+        for name in ("File", "Help"):
+            check(not showing_popup(tree, race, name),
+                  f"the {name} menu opened by itself in the new race")
+        return tree.window("Canterly", "alert")
+
+    message = poll("the result, with no menu open", result_or_menu, timeout=player.GAME_TIMEOUT)
+    log("  no menu opened during the race")
+    return message
+
+
+def play_again_while_a_move_waits(tree, race, keys, attempts=8):
+    """Ctrl+N while the move from File to Help waits for the keyboard to come back. KWin may
+    hold the keyboard away so long that the Ctrl+N is lost: then the Help menu opens, is closed
+    and the keys are tried again."""
+    for attempt in range(1, attempts + 1):
+        keys.press_at_once("alt+i", "Right", "ctrl+n")
+
+        def after():
+            if tree.window(player.BETTING_FORM):
+                return "played again"
+            if tree.window("And there off!") and showing_popup(tree, race, "Help"):
+                return "lost"
+            return None
+
+        outcome = poll("Ctrl+N to take the game back to betting, or the Help menu to open",
+                       after, timeout=10)
+        if outcome == "played again":
+            log(f"  Ctrl+N reached the game at attempt {attempt}")
+            return
+        log("  the Ctrl+N was lost while the keyboard was away: the Help menu is open")
+        keys.press("Escape")
+        if showing_popup(tree, race, "Help"):
+            keys.press("Escape")
+        expect_no_menu(tree, race)
+        keys.press("Escape")
+    raise Failure(f"Ctrl+N was lost in each of {attempts} attempts")
 
 
 def try_menus(tree, race, keys):
@@ -306,6 +357,8 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
         keys = Keys(lambda chord: [kwin_keys, chord], env)
     elif compositor == "sway":
         log("  keys through wtype's virtual keyboard do not reach the game in headless sway")
+    # KWin's fake input can press keys faster than the keyboard comes back from a menu.
+    pending_move = keys is not None and compositor == "kwin" and mode == "wayland"
     log(f"{compositor}, {mode}: keys by {'none' if keys is None else keys.argv('x')[0]}")
 
     game = session.launch("canterly", [program], env=env)
@@ -346,7 +399,10 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
             poll("the race window to have the keyboard", lambda: tree.has(race, "active"),
                  timeout=10)
             try_menus(tree, race, keys)
-            keys.press("ctrl+n")
+            if pending_move:
+                play_again_while_a_move_waits(tree, race, keys)
+            else:
+                keys.press("ctrl+n")
         else:
             log("  no keys on this desktop: the menus by keyboard are not tried")
             item = tree.find(race, "menu item", "Play again")
@@ -355,7 +411,21 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
         form, stake, (horse1, _), _ = betting_form_ready(tree, score, keyboard=False)
         expect_unticked(tree, form)
         log("  back at the betting window with new odds")
-        if keys:
+        if pending_move:
+            poll("the betting window to have the keyboard", lambda: tree.has(form, "active"),
+                 timeout=10)
+            poll("'Horse 1 will win' to have the focus", lambda: tree.has(horse1, "focused"),
+                 timeout=5)
+            keys.press("space")
+            race = poll("the race window", lambda: tree.window("And there off!"), timeout=10)
+            message = expect_no_menu_until_result(tree, race)
+            poll("the message to have the keyboard", lambda: tree.has(message, "active"),
+                 timeout=5)
+            keys.press("Return")
+            poll("the race window to have the keyboard", lambda: tree.has(race, "active"),
+                 timeout=10)
+            keys.press("ctrl+q")
+        elif keys:
             poll("the betting window to have the keyboard", lambda: tree.has(form, "active"),
                  timeout=10)
             keys.press("ctrl+q")
