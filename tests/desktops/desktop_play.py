@@ -240,6 +240,12 @@ def expect_no_menu(tree, race):
     log("  no menu open")
 
 
+def bet_by_keyboard(tree, form, horse1, keys):
+    poll("the betting window to have the keyboard", lambda: tree.has(form, "active"), timeout=10)
+    poll("'Horse 1 will win' to have the focus", lambda: tree.has(horse1, "focused"), timeout=5)
+    keys.press("space")
+
+
 def expect_no_menu_until_result(tree, race):
     """No menu of the race window opens by itself while the race runs to its result."""
 
@@ -370,11 +376,7 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
                   "the betting window is not an X11 window on Xwayland")
             log("  the game runs through Xwayland")
         if keys:
-            poll("the betting window to have the keyboard", lambda: tree.has(form, "active"),
-                 timeout=10)
-            poll("'Horse 1 will win' to have the focus", lambda: tree.has(horse1, "focused"),
-                 timeout=5)
-            keys.press("space")
+            bet_by_keyboard(tree, form, horse1, keys)
         else:
             act(tree, horse1, "'Horse 1 will win'")
         race = poll("the race window", lambda: tree.window("And there off!"), timeout=10)
@@ -412,11 +414,7 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
         expect_unticked(tree, form)
         log("  back at the betting window with new odds")
         if pending_move:
-            poll("the betting window to have the keyboard", lambda: tree.has(form, "active"),
-                 timeout=10)
-            poll("'Horse 1 will win' to have the focus", lambda: tree.has(horse1, "focused"),
-                 timeout=5)
-            keys.press("space")
+            bet_by_keyboard(tree, form, horse1, keys)
             race = poll("the race window", lambda: tree.window("And there off!"), timeout=10)
             message = expect_no_menu_until_result(tree, race)
             poll("the message to have the keyboard", lambda: tree.has(message, "active"),
