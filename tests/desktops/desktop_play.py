@@ -12,7 +12,8 @@ In a private session with the accessibility bus, places a bet of 10 on horse 1 (
 keys can be sent, else the box's own action), reads the result's message and dismisses it,
 checks the score, tries the menus by keyboard (Alt+I, Right, Left, Escape, Alt+I, Right,
 Return for About, Alt+O) where keys can be sent, goes back to betting with Play again and ends
-with Exit. On X11 (Xwayland) it also checks that the message stands over the race window.
+with Exit. On KWin natively, Play again is Ctrl+N pressed right after Alt+I and Right, while the
+move to the Help menu still waits, and the next race must run with no menu opening by itself. On X11 (Xwayland) it also checks that the message stands over the race window.
 Keys: xdotool on Xwayland (not weston's), KWIN_KEYS on KWin; none on mutter, weston and sway
 natively (in headless sway wtype's keys do not reach the game).
 
@@ -45,7 +46,8 @@ def skip(reason):
 class Desktop:
     """The compositor, started in the session; where its X display is, and how keys reach it."""
 
-    def __init__(self, session, compositor, logs):
+    def __init__(self, session, compositor, logs, sway_output=None):
+        """sway_output: what sway's config sets for every output (as 'scale 2'), if anything."""
         self.session, self.compositor, self.logs = session, compositor, logs
         self.runtime = session.variables["XDG_RUNTIME_DIR"]
         self.display = None
@@ -75,6 +77,8 @@ class Desktop:
             config = os.path.join(self.runtime, "sway.config")
             with open(config, "w") as file:
                 file.write("xwayland force\n")
+                if sway_output:
+                    file.write(f"output * {sway_output}\n")
             env.update(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
                        WLR_RENDERER="pixman", WLR_HEADLESS_OUTPUTS="1")
             argv = ["sway", "--debug", "-c", config]  # its log names its X display
@@ -172,6 +176,14 @@ class Keys:
             if result.returncode != 0:
                 raise Failure(f"could not press {chord}: {result.stderr.strip()}")
 
+    def press_at_once(self, *chords):
+        """The chords in one run of the helper, as fast as a quick typist (tens of ms apart)."""
+        log(f"  keys {' '.join(chords)} at once")
+        result = subprocess.run(self.argv(chords[0])[:-1] + list(chords), env=self.env,
+                                capture_output=True, text=True, timeout=15)
+        if result.returncode != 0:
+            raise Failure(f"could not press {' '.join(chords)}: {result.stderr.strip()}")
+
 
 def act(tree, acc, what):
     """The control's own first action (toggle, press, trigger), as an assistive tool would."""
@@ -224,6 +236,55 @@ def expect_no_menu(tree, race):
     poll("the menus to close", lambda: not showing_popup(tree, race, "File") and
          not showing_popup(tree, race, "Help"), timeout=player.STEP_TIMEOUT)
     log("  no menu open")
+
+
+def bet_by_keyboard(tree, form, horse1, keys):
+    poll("the betting window to have the keyboard", lambda: tree.has(form, "active"), timeout=10)
+    poll("'Horse 1 will win' to have the focus", lambda: tree.has(horse1, "focused"),
+         timeout=player.STEP_TIMEOUT)
+    keys.press("space")
+
+
+def expect_no_menu_until_result(tree, race):
+    """No menu of the race window opens by itself while the race runs to its result."""
+
+    def result_or_menu():
+        for name in ("File", "Help"):
+            check(not showing_popup(tree, race, name),
+                  f"the {name} menu opened by itself in the new race")
+        return tree.window("Canterly", "alert")
+
+    message = poll("the result, with no menu open", result_or_menu, timeout=player.GAME_TIMEOUT)
+    log("  no menu opened during the race")
+    return message
+
+
+def play_again_while_a_move_waits(tree, race, keys, attempts=8):
+    """Ctrl+N while the move from File to Help waits for the keyboard to come back. KWin may
+    hold the keyboard away so long that the Ctrl+N is lost: then the Help menu opens, is closed
+    and the keys are tried again."""
+    for attempt in range(1, attempts + 1):
+        keys.press_at_once("alt+i", "Right", "ctrl+n")
+
+        def after():
+            if tree.window(player.BETTING_FORM):
+                return "played again"
+            if tree.window("And there off!") and showing_popup(tree, race, "Help"):
+                return "lost"
+            return None
+
+        outcome = poll("Ctrl+N to take the game back to betting, or the Help menu to open",
+                       after, timeout=10)
+        if outcome == "played again":
+            log(f"  Ctrl+N reached the game at attempt {attempt}")
+            return
+        log("  the Ctrl+N was lost while the keyboard was away: the Help menu is open")
+        keys.press("Escape")
+        if showing_popup(tree, race, "Help"):
+            keys.press("Escape")
+        expect_no_menu(tree, race)
+        keys.press("Escape")
+    raise Failure(f"Ctrl+N was lost in each of {attempts} attempts")
 
 
 def try_menus(tree, race, keys):
@@ -306,6 +367,8 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
         keys = Keys(lambda chord: [kwin_keys, chord], env)
     elif compositor == "sway":
         log("  keys through wtype's virtual keyboard do not reach the game in headless sway")
+    # KWin's fake input can press keys faster than the keyboard comes back from a menu.
+    pending_move = keys is not None and compositor == "kwin" and mode == "wayland"
     log(f"{compositor}, {mode}: keys by {'none' if keys is None else keys.argv('x')[0]}")
 
     game = session.launch("canterly", [program], env=env)
@@ -317,11 +380,7 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
                   "the betting window is not an X11 window on Xwayland")
             log("  the game runs through Xwayland")
         if keys:
-            poll("the betting window to have the keyboard", lambda: tree.has(form, "active"),
-                 timeout=10)
-            poll("'Horse 1 will win' to have the focus", lambda: tree.has(horse1, "focused"),
-                 timeout=player.STEP_TIMEOUT)
-            keys.press("space")
+            bet_by_keyboard(tree, form, horse1, keys)
         else:
             act(tree, horse1, "'Horse 1 will win'")
         race = poll("the race window", lambda: tree.window("And there off!"), timeout=10)
@@ -346,9 +405,12 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
             poll("the race window to have the keyboard", lambda: tree.has(race, "active"),
                  timeout=10)
             try_menus(tree, race, keys)
-            poll("the race window to have the keyboard back", lambda: tree.has(race, "active"),
-                 timeout=10)
-            keys.press("ctrl+n")
+            if pending_move:
+                play_again_while_a_move_waits(tree, race, keys)
+            else:
+                poll("the race window to have the keyboard back",
+                     lambda: tree.has(race, "active"), timeout=10)
+                keys.press("ctrl+n")
         else:
             log("  no keys on this desktop: the menus by keyboard are not tried")
             item = tree.find(race, "menu item", "Play again")
@@ -357,7 +419,17 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
         form, stake, (horse1, _), _ = betting_form_ready(tree, score, keyboard=False)
         expect_unticked(tree, form)
         log("  back at the betting window with new odds")
-        if keys:
+        if pending_move:
+            bet_by_keyboard(tree, form, horse1, keys)
+            race = poll("the race window", lambda: tree.window("And there off!"), timeout=10)
+            message = expect_no_menu_until_result(tree, race)
+            poll("the message to have the keyboard", lambda: tree.has(message, "active"),
+                 timeout=5)
+            keys.press("Return")
+            poll("the race window to have the keyboard", lambda: tree.has(race, "active"),
+                 timeout=10)
+            keys.press("ctrl+q")
+        elif keys:
             poll("the betting window to have the keyboard", lambda: tree.has(form, "active"),
                  timeout=10)
             keys.press("ctrl+q")
