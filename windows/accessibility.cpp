@@ -1,7 +1,9 @@
 #include "accessibility.h"
 
 #include "aboutwindow.h"
+#include "accessiblecheckbox.h"
 #include "accessibleextents.h"
+#include "accessibletext.h"
 #include "betform.h"
 #include "game.h"
 #include "layout.h"
@@ -29,10 +31,6 @@ QAccessibleInterface* topLevelWindow(QObject* object)
     return nullptr;
 }
 
-// The object name of the hidden labels that label the game's controls with what the player needs
-// with them (see label()).
-const char* const spokenLabelName = "canterlySpokenLabel";
-
 // The control that a spoken label is made for, also while it labels nothing.
 const char* const labelledControlProperty = "canterlyLabelledControl";
 
@@ -46,179 +44,6 @@ QLabel* spokenLabel(const QWidget* control)
             return label;
     }
     return nullptr;
-}
-
-// A text box of the game's windows as Qt's own interface for line edits presents it, with two
-// differences. Its text attributes come as one run over the whole text: Qt's own answers an
-// empty run at every offset, and Orca cuts the text it speaks where the run ends ("1" for 10).
-// And a hidden box, the race window's speed boxes, has no text to assistive technologies, as
-// it has none on the screen. And a box with a spoken label (see label()) is labelled by that
-// label alone: Orca joins the texts of several labels in no fixed order.
-class TextBox final : public QAccessibleWidget,
-                      public QAccessibleTextInterface,
-                      public QAccessibleEditableTextInterface
-{
-public:
-    explicit TextBox(QLineEdit* box) : QAccessibleWidget(box, QAccessible::EditableText) {}
-
-    QLineEdit* box() const { return static_cast<QLineEdit*>(widget()); }
-    bool shown() const { return !box()->isHidden(); }
-    QString content() const { return shown() ? box()->text() : QString(); }
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (shown() && type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface*>(this);
-        if (shown() && type == QAccessible::EditableTextInterface)
-            return static_cast<QAccessibleEditableTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QString text(QAccessible::Text type) const override
-    {
-        if (type == QAccessible::Value)
-            return content();
-        return QAccessibleWidget::text(type);
-    }
-
-    void setText(QAccessible::Text type, const QString& text) override
-    {
-        if (type != QAccessible::Value) {
-            QAccessibleWidget::setText(type, text);
-            return;
-        }
-        write(text);
-    }
-
-    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
-    relations(QAccessible::Relation match) const override
-    {
-        auto relations = QAccessibleWidget::relations(match);
-        QLabel* spoken = spokenLabel(box());
-        if (!spoken || spoken->buddy() != box() || !(match & QAccessible::Label))
-            return relations;
-        QAccessibleInterface* spokenInterface = QAccessible::queryAccessibleInterface(spoken);
-        relations.removeIf([spokenInterface](const auto& relation) {
-            return relation.second == QAccessible::Label && relation.first != spokenInterface;
-        });
-        return relations;
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.editable = true;
-        state.readOnly = box()->isReadOnly();
-        state.selectableText = true;
-        return state;
-    }
-
-    // --- text ---
-
-    QString attributes(int, int* startOffset, int* endOffset) const override
-    {
-        // The default attributes hold everywhere: one run, from the first character to the last.
-        *startOffset = 0;
-        *endOffset = characterCount();
-        return {};
-    }
-
-    QString text(int startOffset, int endOffset) const override
-    {
-        return content().mid(startOffset, endOffset - startOffset);
-    }
-    int characterCount() const override { return static_cast<int>(content().size()); }
-
-    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
-    {
-        *startOffset = *endOffset = 0;
-        if (selectionIndex != 0 || !box()->hasSelectedText())
-            return;
-        *startOffset = box()->selectionStart();
-        *endOffset = *startOffset + static_cast<int>(box()->selectedText().size());
-    }
-    int selectionCount() const override { return box()->hasSelectedText() ? 1 : 0; }
-    void addSelection(int startOffset, int endOffset) override
-    {
-        setSelection(0, startOffset, endOffset);
-    }
-    void removeSelection(int selectionIndex) override
-    {
-        if (selectionIndex == 0)
-            box()->deselect();
-    }
-    void setSelection(int selectionIndex, int startOffset, int endOffset) override
-    {
-        if (selectionIndex == 0)
-            box()->setSelection(startOffset, endOffset - startOffset);
-    }
-
-    int cursorPosition() const override { return box()->cursorPosition(); }
-    void setCursorPosition(int position) override { box()->setCursorPosition(position); }
-    void scrollToSubstring(int startIndex, int endIndex) override
-    {
-        box()->setCursorPosition(endIndex);
-        box()->setCursorPosition(startIndex);
-    }
-
-    // On the screen. The text's origin is found from the caret, whose rectangle Qt centres on
-    // the caret's place whatever the box's margins and scrolling.
-    QRect characterRect(int offset) const override
-    {
-        const QString shownText = content();
-        if (offset < 0 || offset >= shownText.size())
-            return {};
-        const QFontMetrics metrics(box()->font());
-        const QRect caret = box()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        const int origin = caret.center().x() + 1 -
-                           metrics.horizontalAdvance(shownText.left(box()->cursorPosition()));
-        const QRect character(origin + metrics.horizontalAdvance(shownText.left(offset)),
-                              caret.top(), metrics.horizontalAdvance(shownText.at(offset)),
-                              caret.height());
-        return QRect(box()->mapToGlobal(character.topLeft()), character.size());
-    }
-    int offsetAtPoint(const QPoint& point) const override
-    {
-        const QPoint local = box()->mapFromGlobal(point);
-        if (!box()->rect().contains(local))
-            return -1;
-        return box()->cursorPositionAt(local);
-    }
-
-    // --- editing, as the player's typing: a read-only box takes none ---
-
-    void deleteText(int startOffset, int endOffset) override
-    {
-        write(box()->text().remove(startOffset, endOffset - startOffset));
-    }
-    void insertText(int offset, const QString& text) override
-    {
-        write(box()->text().insert(offset, text));
-    }
-    void replaceText(int startOffset, int endOffset, const QString& text) override
-    {
-        write(box()->text().replace(startOffset, endOffset - startOffset, text));
-    }
-
-private:
-    void write(const QString& text)
-    {
-        if (shown() && !box()->isReadOnly())
-            box()->setText(text);
-    }
-};
-
-bool gameTextBoxWindow(const QLineEdit* box)
-{
-    return qobject_cast<RaceWindow*>(box->window()) || qobject_cast<BetForm*>(box->window());
-}
-
-QAccessibleInterface* gameTextBox(QObject* object)
-{
-    auto* box = qobject_cast<QLineEdit*>(object);
-    if (!box || !gameTextBoxWindow(box))
-        return nullptr;
-    return new TextBox(box);
 }
 
 // Qt's line edit selects its text as it takes the focus and clears the selection as it loses it,
@@ -242,7 +67,7 @@ void tellTextEventsOfTheFocusedBoxOnly(QAccessibleEvent* event)
         lastFocusTold() = event->object();
     if (type == QAccessible::TextSelectionChanged || type == QAccessible::TextCaretMoved) {
         auto* box = qobject_cast<QLineEdit*>(event->object());
-        if (box && gameTextBoxWindow(box) && (!box->hasFocus() || lastFocusTold() != box))
+        if (box && (!box->hasFocus() || lastFocusTold() != box))
             return;
     }
     forwardToDesktop(event);
@@ -265,7 +90,9 @@ QAccessibleInterface* gameInterfaces(const QString&, QObject* object)
         return window;
     if (object->isWidgetType() && object->objectName() == QLatin1String(announcerName))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
-    return gameTextBox(object);
+    if (QAccessibleInterface* box = accessibleCheckBox(object))
+        return box;
+    return accessibleTextBox(object);
 }
 
 // Odds "8" and "3" with the first chosen: "8 to 3".

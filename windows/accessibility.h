@@ -15,8 +15,8 @@ class AboutWindow;
 
 // Tells assistive technologies, once for the program, that the betting and About windows are
 // windows like the race window: the role "frame", with the caption as their name, rather than a
-// plain panel's; and gives the game's text boxes a text interface of their own (see
-// accessibility.cpp). Call it before the windows are built.
+// plain panel's; and gives the game's text boxes and check boxes interfaces of their own (see
+// accessibletext.h and accessiblecheckbox.h). Call it before the windows are built.
 void describeWindowsToAssistiveTechnologies();
 
 // The About window's text as the description of its Done button, which has the focus when the

@@ -178,8 +178,8 @@ void GameWindows::connectBetForm()
     BetForm* form = m_betForm.get();
     connect(form->timer(), &QTimer::timeout, this, &GameWindows::betTimerTick);
     // Whatever ticks a box is the player's: a click, a key, or an assistive technology's action,
-    // which toggles the box without a click. What the binding writes itself, the state it
-    // already shows, is not. (The stake box is bound with the other text boxes.)
+    // which clicks it from the event loop. What the binding writes itself, the state it already
+    // shows, is not. (The stake box is bound with the other text boxes.)
     for (int horse : {1, 2}) {
         QCheckBox* box = form->horseBox(horse);
         connect(box, &QCheckBox::toggled, this, [this, horse](bool ticked) {

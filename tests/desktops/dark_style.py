@@ -21,6 +21,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import player  # noqa: E402
 from player import Failure, log, poll, run  # noqa: E402
 from focus_on_open import photograph, window_id  # noqa: E402
 
@@ -72,7 +73,8 @@ def main():
             print(f"skipped: needs {tool} (Debian package {package})")
             return 77
     os.makedirs(out, exist_ok=True)
-    config = os.path.join(out, "config")
+    # The session's own home (player.py session): the settings start afresh on every run.
+    config = os.environ["XDG_CONFIG_HOME"]
     os.makedirs(os.path.join(config, "glib-2.0", "settings"), exist_ok=True)
     # The portal's GTK backend serves GNOME; D-Bus starts both with this environment.
     desktop = {"XDG_CONFIG_HOME": config, "GSETTINGS_BACKEND": "keyfile",
@@ -98,7 +100,7 @@ def main():
             log(f"FAILED: {failure}")
             return 1
         game = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=output,
-                                stderr=subprocess.STDOUT)
+                                stderr=subprocess.STDOUT, preexec_fn=player.ends_with_us())
     try:
         form = window_id("Betting form")
         expect_background(form, os.path.join(out, "start.png"), True, "at start")

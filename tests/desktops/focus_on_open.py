@@ -22,6 +22,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import player  # noqa: E402
 from player import Failure, log, poll, run, xdotool  # noqa: E402
 
 # Controls as the layout places them, in twips (left, top, width, height), and the width of the
@@ -123,7 +124,7 @@ def main():
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_STYLE_OVERRIDE="Fusion")
     with open(os.path.join(out, "canterly.log"), "wb") as output:
         game = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=output,
-                                stderr=subprocess.STDOUT)
+                                stderr=subprocess.STDOUT, preexec_fn=player.ends_with_us())
     try:
         log("at start")
         _, picture = first_frame("Betting form", BET_WIDTH, WIN1, os.path.join(out, "start.png"))

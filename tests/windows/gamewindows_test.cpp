@@ -1,6 +1,7 @@
 #include "aboutwindow.h"
 #include "betform.h"
 #include "gamewindows.h"
+#include "layout.h"
 #include "messageboxes.h"
 #include "racewindow.h"
 #include "scriptedrandom.h"
@@ -149,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(bet().controls().Choose->text(), QStringLiteral("0"));
         QTRY_VERIFY(race().playAgainAction()->isEnabled());
         QCOMPARE(race().controls().Text1->text(), QStringLiteral("10"));
-        QTest::qWait(300);
+        QTest::qWait(300); // three of the race's intervals in which no second message may come
         QCOMPARE(boxes->seen().size(), 1);
     }
 
@@ -279,24 +280,32 @@ private Q_SLOTS:
         QCOMPARE(score(), scoreAfter);
     }
 
-    void theStakeBoxTakesAStakeOfAnyLength()
+    // Any stake a double holds, written out in full, fits the box; what is typed past its limit
+    // is cut, as in any text box.
+    void theStakeBoxTakesStakesBeyondTheDoublesRangeUpToItsLimit()
     {
         stopTimers();
         windows->betTimerTick();
+        QLineEdit* stakeBox = bet().controls().bet;
         // Beyond any number a double holds: more than the score.
-        const QString hugeStake = QStringLiteral("1") + QString(100000, QLatin1Char('0'));
-        typeOver(bet().controls().bet, hugeStake);
-        QCOMPARE(bet().controls().bet->text().size(), hugeStake.size());
+        const QString hugeStake = QStringLiteral("1") + QString(309, QLatin1Char('0'));
+        typeOver(stakeBox, hugeStake);
+        QCOMPARE(stakeBox->text(), hugeStake);
         clickHorse(1);
         QCOMPARE(boxes->texts(),
                  QStringList{QStringLiteral("You do not have enough money to bet that!")});
         QVERIFY(!race().isVisible());
 
+        const QString pastTheLimit = QString(layout::bet::stakeLength + 10, QLatin1Char('9'));
+        typeOver(stakeBox, pastTheLimit);
+        QCOMPARE(stakeBox->text(), pastTheLimit.left(layout::bet::stakeLength));
+        QCOMPARE(state().bet, stakeBox->text().toStdString());
+
         // Below any number a double holds: 0, which the score covers.
         const QString tinyStake =
-            QStringLiteral("0.") + QString(100000, QLatin1Char('0')) + QStringLiteral("1");
-        typeOver(bet().controls().bet, tinyStake);
-        QCOMPARE(bet().controls().bet->text().size(), tinyStake.size());
+            QStringLiteral("0.") + QString(330, QLatin1Char('0')) + QStringLiteral("1");
+        typeOver(stakeBox, tinyStake);
+        QCOMPARE(stakeBox->text(), tinyStake);
         clickHorse(1);
         QVERIFY(race().isVisible());
     }
@@ -399,7 +408,7 @@ private Q_SLOTS:
         clickHorse(1);
         QTRY_COMPARE_WITH_TIMEOUT(boxes->seen().size(), 1, 5000);
         QTRY_COMPARE(score(), QStringLiteral("103"));
-        QTest::qWait(250);
+        QTest::qWait(250); // time for a wrong second settlement: nothing to wait for but time
         QCOMPARE(boxes->seen().size(), 1);
         QCOMPARE(score(), QStringLiteral("103"));
     }
@@ -827,7 +836,7 @@ private Q_SLOTS:
         QTRY_COMPARE(bet().controls().horse1odd->text(), QStringLiteral("10"));
         QTRY_VERIFY2(!bet().timer()->isActive(), "the odds are drawn: the 1 ms timer sleeps");
         QTRY_VERIFY2(!race().timer()->isActive(), "the race window's lines are refreshed");
-        QTest::qWait(30);
+        QTest::qWait(30); // a sleeping timer changes nothing however long it sleeps
         QCOMPARE(bet().controls().Choose->text(), QStringLiteral("1"));
         QCOMPARE(race().controls().Odds->text(), QStringLiteral("3:10"));
 
