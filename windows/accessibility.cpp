@@ -31,6 +31,56 @@ QAccessibleInterface* topLevelWindow(QObject* object)
     return nullptr;
 }
 
+// The control that a spoken label is made for, also while it labels nothing.
+const char* const labelledControlProperty = "canterlyLabelledControl";
+
+QLabel* spokenLabel(const QWidget* control)
+{
+    if (!control->parentWidget())
+        return nullptr;
+    for (QLabel* label : control->parentWidget()->findChildren<QLabel*>(
+             QLatin1String(spokenLabelName), Qt::FindDirectChildrenOnly)) {
+        if (label->property(labelledControlProperty).value<QObject*>() == control)
+            return label;
+    }
+    return nullptr;
+}
+
+// Qt's line edit selects its text as it takes the focus and clears the selection as it loses it,
+// and tells assistive technologies of both before and after the focus event: Orca says the
+// selected text before the box ("10 / selected / ... 10 selected") and "Text unselected" on every
+// Tab out. A GTK entry tells only what changes while it has the focus, and so does this: a text
+// box's selection and caret events reach the desktop only between its own focus event and its
+// losing the focus.
+QPointer<QObject>& lastFocusTold()
+{
+    static QPointer<QObject> told;
+    return told;
+}
+
+void forwardToDesktop(QAccessibleEvent* event);
+
+void tellTextEventsOfTheFocusedBoxOnly(QAccessibleEvent* event)
+{
+    const QAccessible::Event type = event->type();
+    if (type == QAccessible::Focus)
+        lastFocusTold() = event->object();
+    if (type == QAccessible::TextSelectionChanged || type == QAccessible::TextCaretMoved) {
+        auto* box = qobject_cast<QLineEdit*>(event->object());
+        if (box && (!box->hasFocus() || lastFocusTold() != box))
+            return;
+    }
+    forwardToDesktop(event);
+}
+
+// Qt hands an event to its desktop bridge when no handler is installed.
+void forwardToDesktop(QAccessibleEvent* event)
+{
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(tellTextEventsOfTheFocusedBoxOnly);
+}
+
 // The widget that announces the race's progress: see SpokenState::announce().
 const char* const announcerName = "raceAnnouncer";
 
@@ -68,10 +118,32 @@ int quartersRun(const GameState& state)
     return std::clamp(static_cast<int>(std::floor(run * 4)), 0, 4);
 }
 
-void describe(QWidget* control, const QString& description)
+// The control's name as Qt gives it, from its caption or the label next to it.
+QString controlName(QWidget* control)
 {
-    if (control->accessibleDescription() != description)
-        control->setAccessibleDescription(description);
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(control);
+    return interface ? interface->text(QAccessible::Name) : QString();
+}
+
+// Orca says and shows on the braille line a control's label, from its labelled-by relation, in
+// place of its name, and a description in speech only. So what the player needs with a control
+// is the text of a hidden label that labels it: said once, and on the braille line. The label is
+// made when first needed; with no text it labels nothing, and the control's name is said.
+void label(QWidget* control, const QString& text)
+{
+    QLabel* spoken = spokenLabel(control);
+    if (!spoken) {
+        if (text.isEmpty())
+            return;
+        spoken = new QLabel(control->parentWidget());
+        spoken->setObjectName(QLatin1String(spokenLabelName));
+        spoken->setProperty(labelledControlProperty, QVariant::fromValue<QObject*>(control));
+        spoken->setTextFormat(Qt::PlainText);
+        spoken->hide();
+    }
+    if (spoken->text() != text)
+        spoken->setText(text);
+    spoken->setBuddy(text.isEmpty() ? nullptr : control);
 }
 
 // Calls back when the window watched becomes the active window, and when it stops being it.
@@ -121,6 +193,7 @@ void describeWindowsToAssistiveTechnologies()
     static const bool installed = [] {
         QAccessible::installFactory(gameInterfaces);
         reportExtentsInDevicePixels(); // wraps what gameInterfaces and Qt make
+        QAccessible::installUpdateHandler(tellTextEventsOfTheFocusedBoxOnly);
         return true;
     }();
     Q_UNUSED(installed);
@@ -144,9 +217,16 @@ void SpokenState::accessibilityActiveChanged(bool active)
         show(m_currentState());
 }
 
-QString SpokenState::oddsDescription(const std::string& odds)
+QString SpokenState::horseBoxLabel(const QString& caption, const std::string& odds)
 {
-    return odds.empty() ? QString() : QStringLiteral("Odds %1").arg(QString::fromStdString(odds));
+    if (odds.empty())
+        return {};
+    return QStringLiteral("%1, odds %2").arg(caption, QString::fromStdString(odds));
+}
+
+QString SpokenState::stakeBoxLabel(const QString& caption, const std::string& score)
+{
+    return QStringLiteral("%1. %2").arg(scoreDescription(score), caption);
 }
 
 QString SpokenState::scoreDescription(const std::string& score)
@@ -180,11 +260,11 @@ void SpokenState::show(const GameState& state)
     const bool first = !m_described;
     m_described = true;
     if (first || state.horse1odd != m_seen.horse1odd)
-        describe(m_bet.win1, oddsDescription(state.horse1odd));
+        label(m_bet.win1, horseBoxLabel(controlName(m_bet.win1), state.horse1odd));
     if (first || state.horse2odd != m_seen.horse2odd)
-        describe(m_bet.win2, oddsDescription(state.horse2odd));
+        label(m_bet.win2, horseBoxLabel(controlName(m_bet.win2), state.horse2odd));
     if (first || state.Money != m_seen.Money)
-        describe(m_bet.bet, scoreDescription(state.Money));
+        label(m_bet.bet, stakeBoxLabel(controlName(m_bet.bet), state.Money));
     const QString report = m_report;
     const bool leaderReported = updateReport(state);
     if (leaderReported)
@@ -209,19 +289,22 @@ void SpokenState::describeRaceControls(const GameState& state)
 {
     if (!m_race.Money)
         return;
-    // The leader's reports are announced only: a description that changes under the focus is
-    // not spoken, and what was said of the start is not said again after the race.
-    const QString description = state.Racing == "Racing" ? raceStartReport(state) : QString();
+    // The leader's reports are announced only: a label that changes under the focus is not
+    // spoken, and what was said of the start is not said again after the race. The start comes
+    // before the control's own name, which Orca says with the window.
+    const QString report = state.Racing == "Racing" ? raceStartReport(state) : QString();
     for (QWidget* control :
          {static_cast<QWidget*>(m_race.Money), static_cast<QWidget*>(m_race.pHorse1),
           static_cast<QWidget*>(m_race.pHorse2)})
-        describe(control, description);
+        label(control, report.isEmpty()
+                           ? QString()
+                           : QStringLiteral("%1 %2").arg(report, controlName(control)));
 }
 
 void SpokenState::announceScore(const QString& text)
 {
     if (!m_race.Money || !m_race.Money->window()->isVisible())
-        return; // the stake box's description tells it on the betting window
+        return; // the stake box's label tells it on the betting window
     QWidget* window = m_race.Money->window();
     m_pendingScore = text;
     if (window->isActiveWindow()) {
@@ -232,7 +315,7 @@ void SpokenState::announceScore(const QString& text)
 
 // The result's message takes the focus from the race window: the start's report is taken off its
 // controls then, rather than once the result is dismissed and a control has the focus again,
-// for Orca says nothing useful for a description that changes under the focus.
+// for Orca says nothing useful for a label that changes under the focus.
 void SpokenState::raceWindowLeft()
 {
     const GameState& state = m_currentState();
