@@ -22,7 +22,7 @@ with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1. It is played by xdotool keys:
     less;
   * Help > About and its text, Done, File > Play again, the stake box with the new score;
   * a second race, which opens with no report of the first; Play again, and a third race with
-    the File menu opened and closed during it (Alt+I, Escape): the new score said after Return;
+    the File menu opened and closed during it (a click, Escape): the new score said after Return;
   * Exit by Ctrl+Q, after which the game ends with status 0; no "unselected" was said on the way.
 The time from each bet to the end of its new score is printed, and so is the braille line of
 each step.
@@ -467,24 +467,34 @@ def play(speech, braille, game):
         speech.expect("the race window", r"And there off!")
         if menu_during:
             before_menu = speech.since()
-            log("  Alt+I, Escape during the race")
-            # Alt+I goes to the window that has the keyboard, and a menu opened before the
-            # window's activation has come through closes with it.
-            window = player.mapped_window(player.RACE_WINDOW)
-            player.poll("the race window to have the X input focus",
-                        lambda: player.xdotool("getwindowfocus").strip() == window, timeout=10)
+            log("  the File menu opened by a click and closed by Escape during the race")
+            # Workaround (Qt 6.4.2, Orca 43): under Orca, Alt+I during a race opens the File menu
+            # and the Alt key's release, which Qt hands on only after Orca's answer, closes it
+            # again at once; a click opens it for good. Re-check when either changes.
+            race_window = game.window(player.RACE_WINDOW)
             player.poll("the race window to take the keyboard",
-                        lambda: game.has(game.window(player.RACE_WINDOW), "active"), timeout=10)
-            press("alt+i")
-            # A short race can end before the menu opens; its result then closes the menu, and
-            # the next race tries again.
-            heard = speech.expect("the File menu, on Exit (or the result of a short race)",
-                                  r"\bExit\b|Horse [12] won!")
-            if heard.group(0) == "Exit" and game.window("Canterly", "alert") is None:
-                press("Escape")
+                        lambda: game.has(race_window, "active"), timeout=10)
+
+            def menu_or_result():
+                if game.window("Canterly", "alert"):
+                    return "result"
+                window = game.window(player.RACE_WINDOW)
+                popups = [acc for acc in game.walk(window) if game.role(acc) == "popup menu"
+                          and game.has(acc, "showing")] if window else []
+                return "menu" if popups else None
+
+            player.click(game, game.find(race_window, "menu item", "File"))
+            seen = player.poll("the File menu open (or the result of a short race)",
+                               menu_or_result, timeout=10)
+            if seen == "menu":
+                # Opened by the pointer, the menu has no item with the focus for Orca to say.
+                if game.window("Canterly", "alert") is None:
+                    press("Escape")  # else the result has closed it
+                player.poll("the File menu to close", lambda: menu_or_result() != "menu",
+                            timeout=10)
                 menu_opened.append(True)
             else:
-                log("  the race ended before the menu was heard: another race tries it")
+                log("  the race ended before the menu opened: another race tries it")
         else:
             speech.expect("the race's start with the horse bet on and the odds",
                           rf"Racing\. Your bet: Horse 1, odds {odds1} to {odds2}\b", whole=True)
