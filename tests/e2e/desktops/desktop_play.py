@@ -29,7 +29,7 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import player  # noqa: E402
 from player import (Failure, betting_form_ready, check, expect_unticked, log, poll,  # noqa: E402
                     result_message)
