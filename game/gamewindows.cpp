@@ -1,10 +1,11 @@
 #include "gamewindows.h"
 
 #include "aboutwindow.h"
-#include "accessibility.h"
+#include "accessibleinterfaces.h"
 #include "betform.h"
 #include "hiddenwindowinputfilter.h"
 #include "messagebox.h"
+#include "narration.h"
 #include "racewindow.h"
 #include "windowsize.h"
 
@@ -46,7 +47,11 @@ GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent
       m_game(
           random, [this](const std::string& text) { showMessage(text); }, std::move(values))
 {
-    describeWindowsToAssistiveTechnologies();
+    // The betting and About windows are windows like the race window, and the text boxes of the
+    // race and betting windows get a text interface that a screen reader reads whole.
+    installAccessibleInterfaces(
+        {.framed = {&BetForm::staticMetaObject, &AboutWindow::staticMetaObject},
+         .withTextBoxes = {&RaceWindow::staticMetaObject, &BetForm::staticMetaObject}});
     // The race window's timer runs from the start, as it did when the window was made then
     // (before the betting window's timer).
     m_raceTimer = RaceWindow::startRaceTimer(this);
@@ -56,8 +61,10 @@ GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent
     m_betForm = std::make_unique<BetForm>();
     connectBetForm();
     bindBetForm();
+    const BetForm::Controls& bet = m_betForm->controls();
     m_spokenState = std::make_unique<SpokenState>(
-        m_betForm->controls(), [this]() -> const GameState& { return m_game.state(); });
+        BettingControls{.horse1 = bet.win1, .horse2 = bet.win2, .stake = bet.bet},
+        [this]() -> const GameState& { return m_game.state(); });
     m_hiddenWindowInput =
         std::make_unique<HiddenWindowInputFilter>(std::initializer_list<QWidget*>{m_betForm.get()});
     m_game.showBettingWindow();
@@ -77,7 +84,9 @@ RaceWindow& GameWindows::raceWindow()
         m_raceWindow = std::make_unique<RaceWindow>(m_raceTimer);
         connectRaceWindow();
         bindRaceWindow();
-        m_spokenState->describeRaceWindow(m_raceWindow->controls());
+        const RaceWindow::Controls& race = m_raceWindow->controls();
+        m_spokenState->describeRaceWindow(
+            {.score = race.Money, .horse1 = race.pHorse1, .horse2 = race.pHorse2});
         m_hiddenWindowInput->watch(m_raceWindow.get());
         showState();
     }

@@ -2,6 +2,9 @@
 
 #include "numbertext.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace canterly {
@@ -30,6 +33,56 @@ short oddsFromDraw(float draw)
 
 } // namespace
 
+bool raceRuns(const GameState& state)
+{
+    return state.Racing == racing;
+}
+
+int horseBetOn(const GameState& state)
+{
+    return state.win1 ? 1 : 2;
+}
+
+int leader(const GameState& state)
+{
+    if (state.pHorse1 == state.pHorse2)
+        return 0;
+    return state.pHorse1 > state.pHorse2 ? 1 : 2;
+}
+
+int quartersRun(const GameState& state)
+{
+    const float lead = std::max(state.pHorse1, state.pHorse2);
+    const double run = static_cast<double>(lead - startPosition) /
+                       static_cast<double>(finishThreshold - startPosition);
+    return std::clamp(static_cast<int>(std::floor(run * 4)), 0, 4);
+}
+
+// The fewest moves n with left <= n * stepPerSpeedUnit * speed, that product computed as a test
+// against a given number of moves computes it, so that the two agree to the last bit.
+std::optional<int> ticksLeft(const GameState& state)
+{
+    const int ahead = leader(state);
+    const double speed = readLenient(ahead == 1 ? state.Text1 : state.Text2);
+    if (!(speed > 0))
+        return std::nullopt;
+    const auto left =
+        static_cast<double>(finishThreshold - (ahead == 1 ? state.pHorse1 : state.pHorse2));
+    const auto reached = [left, speed](int moves) {
+        return left <= static_cast<double>(moves) * stepPerSpeedUnit * speed;
+    };
+    constexpr int most = std::numeric_limits<int>::max();
+    const double estimate = std::max(0.0, std::ceil(left / (stepPerSpeedUnit * speed)));
+    if (!(estimate < most)) // far off, or a position that is no number
+        return most;
+    int moves = static_cast<int>(estimate);
+    while (moves > 0 && reached(moves - 1))
+        --moves;
+    while (moves < most && !reached(moves))
+        ++moves;
+    return moves;
+}
+
 Game::Game(RandomSource& random, MessageHook showMessage, GameState initial)
     : m_state(std::move(initial)), m_random(random), m_showMessage(std::move(showMessage))
 {
@@ -42,7 +95,7 @@ void Game::showBettingWindow()
 
 bool Game::inBettingPhase() const
 {
-    return m_state.BetFormShown && m_state.Racing != racing;
+    return m_state.BetFormShown && !raceRuns(m_state);
 }
 
 void Game::drawOdds()
@@ -128,13 +181,13 @@ void Game::raceTick()
 {
     m_state.Odds = m_state.win1 ? m_state.horse1odd + ":" + m_state.horse2odd
                                 : m_state.horse2odd + ":" + m_state.horse1odd;
-    m_state.mnuFilePagain = m_state.Racing != racing;
+    m_state.mnuFilePagain = !raceRuns(m_state);
     if (m_state.win1)
         m_state.Label4 = horse1;
     if (m_state.win2)
         m_state.Label4 = horse2;
 
-    if (m_state.Racing != racing || m_settling)
+    if (!raceRuns(m_state) || m_settling)
         return;
 
     if (readLenient(m_state.Text1) == 0)

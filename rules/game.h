@@ -4,6 +4,7 @@
 #include "random.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace canterly {
@@ -15,6 +16,20 @@ using MessageHook = std::function<void(const std::string& text)>;
 inline constexpr float startPosition = 240;
 inline constexpr float finishThreshold = 5520;
 inline constexpr double stepPerSpeedUnit = 30;
+
+// What a state says about its race, read as the rules read it, for those that tell the player
+// about the race (the screen reader's narration) and for the tests.
+// Whether a race runs: from the accepted bet to its settlement.
+bool raceRuns(const GameState& state);
+// The horse bet on, 1 or 2, by the box ticked (while a race runs, exactly one is).
+int horseBetOn(const GameState& state);
+// The horse ahead, 1 or 2; 0 while they are level.
+int leader(const GameState& state);
+// How many quarters of the track, 0 to 4, the leader has run.
+int quartersRun(const GameState& state);
+// How many more moves the leader needs to reach the finish at its speed: 0 once there; none
+// while its speed is not drawn, or is no positive number.
+std::optional<int> ticksLeft(const GameState& state);
 
 // The rules of the game, working on one GameState for the life of the program. Each operation
 // is what one window event runs, with what the player did as its arguments; the windows show the

@@ -1,7 +1,7 @@
-#include "accessibility.h"
 #include "betform.h"
 #include "gamewindows.h"
 #include "messageboxes.h"
+#include "narration.h"
 #include "racewindow.h"
 #include "scriptedrandom.h"
 #include "typing.h"

@@ -3,7 +3,6 @@
 // what they tell an assistive technology, on each screen this runs on; and its timer ticks the
 // rules from the start all the same.
 
-#include "accessibility.h"
 #include "betform.h"
 #include "gamewindows.h"
 #include "racewindow.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 using namespace canterly;
@@ -752,5 +753,142 @@ TEST(FrozenClock, everySpeedDrawEndsWithinAFewAttempts)
     EXPECT_EQ(messages, 2000);
     EXPECT_LE(worstAttempts, 40);
 }
+
+// What a state says about its race, as the narration reads it.
+struct FactsCase
+{
+    const char* name;
+    GameState state;
+    bool raceRuns;
+    int horseBetOn, leader, quartersRun;
+    std::optional<int> ticksLeft;
+};
+
+void PrintTo(const FactsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// A race on horse 1 with speeds 5 and 2 (150 and 60 twips a move), the horses at these places.
+GameState raceAt(float horse1, float horse2, const char* speed1 = "5", const char* speed2 = "2")
+{
+    GameState state;
+    state.Racing = "Racing";
+    state.CanterlyShown = true;
+    state.win1 = true;
+    state.Text1 = speed1;
+    state.Text2 = speed2;
+    state.pHorse1 = horse1;
+    state.pHorse2 = horse2;
+    return state;
+}
+
+class RaceFacts : public ::testing::TestWithParam<FactsCase>
+{
+};
+
+TEST_P(RaceFacts, areReadFromTheState)
+{
+    const FactsCase& c = GetParam();
+    EXPECT_EQ(raceRuns(c.state), c.raceRuns);
+    EXPECT_EQ(horseBetOn(c.state), c.horseBetOn);
+    EXPECT_EQ(leader(c.state), c.leader);
+    EXPECT_EQ(quartersRun(c.state), c.quartersRun);
+    EXPECT_EQ(ticksLeft(c.state), c.ticksLeft);
+}
+
+GameState onHorse2(GameState state)
+{
+    state.win1 = false;
+    state.win2 = true;
+    return state;
+}
+
+GameState settled(GameState state)
+{
+    state.Racing = "Not Racing";
+    return state;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, RaceFacts,
+                         ::testing::Values(FactsCase{.name = "initialValues",
+                                                     .state = {},
+                                                     .raceRuns = false,
+                                                     .horseBetOn = 2,
+                                                     .leader = 0,
+                                                     .quartersRun = 0,
+                                                     .ticksLeft = std::nullopt},
+                                           FactsCase{.name = "atTheStart",
+                                                     .state = raceAt(240, 240, "Text1", "Text2"),
+                                                     .raceRuns = true,
+                                                     .horseBetOn = 1,
+                                                     .leader = 0,
+                                                     .quartersRun = 0,
+                                                     .ticksLeft = std::nullopt},
+                                           FactsCase{.name = "halfWay",
+                                                     .state = raceAt(2940, 1320),
+                                                     .raceRuns = true,
+                                                     .horseBetOn = 1,
+                                                     .leader = 1,
+                                                     .quartersRun = 2,
+                                                     .ticksLeft = 18},
+                                           FactsCase{
+                                               .name = "horse2AheadOnHorse2",
+                                               .state = onHorse2(raceAt(1320, 2940, "2", "5")),
+                                               .raceRuns = true,
+                                               .horseBetOn = 2,
+                                               .leader = 2,
+                                               .quartersRun = 2,
+                                               .ticksLeft = 18},
+                                           FactsCase{.name = "fourMovesLeftExactly",
+                                                     .state = raceAt(4920, 2000),
+                                                     .raceRuns = true,
+                                                     .horseBetOn = 1,
+                                                     .leader = 1,
+                                                     .quartersRun = 3,
+                                                     .ticksLeft = 4},
+                                           FactsCase{.name = "aBitMoreThanFourMoves",
+                                                     .state = raceAt(4890, 2000),
+                                                     .raceRuns = true,
+                                                     .horseBetOn = 1,
+                                                     .leader = 1,
+                                                     .quartersRun = 3,
+                                                     .ticksLeft = 5},
+                                           FactsCase{.name = "pastTheFinish",
+                                                     .state = raceAt(5640, 2400),
+                                                     .raceRuns = true,
+                                                     .horseBetOn = 1,
+                                                     .leader = 1,
+                                                     .quartersRun = 4,
+                                                     .ticksLeft = 0},
+                                           FactsCase{.name = "levelTakesHorse2sSpeed",
+                                                     .state = raceAt(1440, 1440, "5", "3"),
+                                                     .raceRuns = true,
+                                                     .horseBetOn = 1,
+                                                     .leader = 0,
+                                                     .quartersRun = 0,
+                                                     .ticksLeft = 46},
+                                           FactsCase{.name = "speedNoNumber",
+                                                     .state = raceAt(2940, 1320, "abc"),
+                                                     .raceRuns = true,
+                                                     .horseBetOn = 1,
+                                                     .leader = 1,
+                                                     .quartersRun = 2,
+                                                     .ticksLeft = std::nullopt},
+                                           FactsCase{.name = "speedNegative",
+                                                     .state = raceAt(2940, 1320, "-5"),
+                                                     .raceRuns = true,
+                                                     .horseBetOn = 1,
+                                                     .leader = 1,
+                                                     .quartersRun = 2,
+                                                     .ticksLeft = std::nullopt},
+                                           FactsCase{.name = "settledRaceRunsNoMore",
+                                                     .state = settled(raceAt(5640, 2400)),
+                                                     .raceRuns = false,
+                                                     .horseBetOn = 1,
+                                                     .leader = 1,
+                                                     .quartersRun = 4,
+                                                     .ticksLeft = 0}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

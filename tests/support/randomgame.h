@@ -7,6 +7,7 @@
 // generator or from the fuzzer's bytes.
 
 #include "acceptedbet.h"
+#include "game.h"
 #include "gamestate.h"
 #include "numbertext.h"
 
@@ -23,11 +24,11 @@ enum class Phase { Betting, Racing, Result, None };
 
 inline Phase phaseOf(const GameState& s)
 {
-    if (s.BetFormShown && !s.CanterlyShown && s.Racing == "Not Racing")
+    if (s.BetFormShown && !s.CanterlyShown && !raceRuns(s))
         return Phase::Betting;
-    if (s.CanterlyShown && !s.BetFormShown && s.Racing == "Racing")
+    if (s.CanterlyShown && !s.BetFormShown && raceRuns(s))
         return Phase::Racing;
-    if (s.CanterlyShown && !s.BetFormShown && s.Racing == "Not Racing")
+    if (s.CanterlyShown && !s.BetFormShown && !raceRuns(s))
         return Phase::Result;
     return Phase::None;
 }
@@ -212,13 +213,12 @@ private:
         operation();
         const GameState& after = m_target.state();
         m_watch.afterOperation(before, after);
-        m_accepted += before.Racing != "Racing" && after.Racing == "Racing";
+        m_accepted += !raceRuns(before) && raceRuns(after);
         if (const auto problem = invariantProblem(after))
             fail(std::string(name) + ": " + *problem);
         else if (m_settlements > m_accepted)
             fail(std::string(name) + ": more settlements than accepted bets");
-        else if (before.Racing == "Racing" && after.Racing != "Racing" &&
-                 m_settlements != m_accepted)
+        else if (raceRuns(before) && !raceRuns(after) && m_settlements != m_accepted)
             fail(std::string(name) + ": a race ended without its settlement");
     }
 

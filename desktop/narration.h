@@ -1,21 +1,32 @@
 #pragma once
 
-#include "betform.h"
 #include "gamestate.h"
-#include "racewindow.h"
 
 #include <QAccessible>
 #include <QPointer>
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace canterly {
 
-// Tells assistive technologies, once for the program, that the betting and About windows are
-// windows like the race window: the role "frame", with the caption as their name, rather than a
-// plain panel's; and gives the game's text boxes a text interface of their own (see
-// accessibility.cpp). Call it before the windows are built.
-void describeWindowsToAssistiveTechnologies();
+// The betting window's controls that the narration describes.
+struct BettingControls
+{
+    QWidget* horse1; // the boxes that place the bet on horse 1 and 2
+    QWidget* horse2;
+    QWidget* stake;
+};
+
+// The race window's controls that take the focus, which tell the race report; the announcer
+// goes beside the score box.
+struct RaceControls
+{
+    QWidget* score;
+    QWidget* horse1; // the horses' pictures
+    QWidget* horse2;
+};
 
 // What a screen reader says beyond the controls' own texts, as accessible descriptions, which
 // Orca speaks with a control when it takes the focus (a window's first announcement included):
@@ -32,14 +43,14 @@ class SpokenState final : public QAccessible::ActivationObserver
 public:
     using CurrentState = std::function<const GameState&()>;
 
-    SpokenState(const BetForm::Controls& bet, CurrentState currentState);
+    SpokenState(const BettingControls& bet, CurrentState currentState);
     ~SpokenState() override;
     SpokenState(const SpokenState&) = delete;
     SpokenState& operator=(const SpokenState&) = delete;
 
     // The race window's controls, once the window is made: they get the descriptions that the
     // state has now.
-    void describeRaceWindow(const RaceWindow::Controls& race);
+    void describeRaceWindow(const RaceControls& race);
     // After the state was written into the controls: writes the descriptions that changed.
     void show(const GameState& state);
 
@@ -63,8 +74,8 @@ private:
     void announce(const QString& text);
     void describeRaceControls();
 
-    BetForm::Controls m_bet;
-    RaceWindow::Controls m_race{}; // none until the race window is made
+    BettingControls m_bet;
+    RaceControls m_race{}; // none until the race window is made
     CurrentState m_currentState;
     bool m_active;            // whether an assistive technology is active, as Qt last told
     bool m_described = false; // whether the descriptions follow the state (an AT was active)
