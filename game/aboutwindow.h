@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls.h"
 #include "layoutscale.h"
+#include "screenfit.h"
 #include "windowsize.h"
 
 #include <QWidget>
@@ -23,7 +23,7 @@ public:
 
     // Fits the window again to the screen it stands on.
     void fitToScreen(Fitting fitting = Fitting::Again);
-    const LayoutScale& scale() const { return m_fit.scale; }
+    const LayoutScale& scale() const { return m_fit.scale(); }
 
     QPushButton* doneButton() const { return m_done; }
     // The standard Quit key, which ends the game from this window too.
@@ -33,8 +33,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    Fit m_fit;
-    BuiltControls m_built;
+    ScreenFit m_fit;
     QPushButton* m_done = nullptr;
     QAction* m_exit = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "betform.h"
 
 #include "controls.h"
-#include "windowsize.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -10,14 +9,11 @@
 
 namespace canterly {
 
-BetForm::BetForm(QWidget* parent)
-    : QWidget(parent), m_fit{LayoutScale(LayoutScale::nativeTwipsPerPixel), {}}
+BetForm::BetForm(QWidget* parent) : QWidget(parent)
 {
     namespace bet = layout::bet;
-    nameWindow(this, bet::window);
-    m_fit = fitWindow(this, this, bet::window, 0, Fitting::Opening);
-    m_built = buildControls(this, bet::controls, m_fit.scale);
-    const BuiltControls& built = m_built;
+    m_fit.open(this, this, bet::window, bet::controls);
+    const BuiltControls& built = m_fit.controls();
     m_controls = {
         .win1 = built.get<bet::win1>(),
         .win2 = built.get<bet::win2>(),
@@ -41,18 +37,12 @@ BetForm::BetForm(QWidget* parent)
 
 void BetForm::fitToScreen(Fitting fitting)
 {
-    const bool shown = m_fit.shown;
-    m_fit = fitWindow(this, this, layout::bet::window, 0, fitting);
-    m_fit.shown = shown;
-    m_built.place(m_fit.scale);
+    m_fit.fitAgain(fitting);
 }
 
 void BetForm::showEvent(QShowEvent* event)
 {
-    // Fitted while no window had shown, with a guess of the desktop's frame.
-    if (frameChanged(this, m_fit))
-        fitToScreen(refitting(m_fit));
-    m_fit.shown = true;
+    m_fit.showing();
     QWidget::showEvent(event);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls.h"
 #include "layoutscale.h"
+#include "screenfit.h"
 #include "windowsize.h"
 
 #include <QWidget>
@@ -37,7 +37,7 @@ public:
 
     // Fits the window again to the screen it stands on.
     void fitToScreen(Fitting fitting = Fitting::Again);
-    const LayoutScale& scale() const { return m_fit.scale; }
+    const LayoutScale& scale() const { return m_fit.scale(); }
 
     const Controls& controls() const { return m_controls; }
     QCheckBox* horseBox(int number) const
@@ -52,8 +52,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    Fit m_fit;
-    BuiltControls m_built;
+    ScreenFit m_fit;
     Controls m_controls{};
     QTimer* m_timer = nullptr;
     QAction* m_exit = nullptr;

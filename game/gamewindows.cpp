@@ -52,12 +52,12 @@ GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent
     installAccessibleInterfaces(
         {.framed = {&BetForm::staticMetaObject, &AboutWindow::staticMetaObject},
          .withTextBoxes = {&RaceWindow::staticMetaObject, &BetForm::staticMetaObject}});
-    // The race window's timer runs from the start, as it did when the window was made then
-    // (before the betting window's timer).
+    // The race window's timer runs from the start, and starts before the betting window's: the
+    // race window is the start-up window, though it is made only when first needed.
     m_raceTimer = RaceWindow::startRaceTimer(this);
     connect(m_raceTimer, &QTimer::timeout, this, &GameWindows::raceTimerTick);
 
-    // The race window's creation: the betting window is created and shown.
+    // Start-up shows the betting window.
     m_betForm = std::make_unique<BetForm>();
     connectBetForm();
     bindBetForm();
@@ -78,19 +78,24 @@ GameWindows::~GameWindows() = default;
 RaceWindow& GameWindows::raceWindow()
 {
     if (!m_raceWindow) {
-        // Fitted to the screen now, as the refit for the desktop's frame when it first shows
-        // would have fitted one made at the start. It is built showing the initial values:
-        // showState() writes what the ticks so far have changed.
-        m_raceWindow = std::make_unique<RaceWindow>(m_raceTimer);
-        connectRaceWindow();
-        bindRaceWindow();
-        const RaceWindow::Controls& race = m_raceWindow->controls();
-        m_spokenState->describeRaceWindow(
-            {.score = race.Money, .horse1 = race.pHorse1, .horse2 = race.pHorse2});
-        m_hiddenWindowInput->watch(m_raceWindow.get());
+        makeRaceWindow();
         showState();
     }
     return *m_raceWindow;
+}
+
+// Fitted to the screen now, as the refit for the desktop's frame when it first shows would have
+// fitted one made at the start. It is built showing the initial values: the next showState()
+// writes what the ticks so far have changed.
+void GameWindows::makeRaceWindow()
+{
+    m_raceWindow = std::make_unique<RaceWindow>(*m_raceTimer);
+    connectRaceWindow();
+    bindRaceWindow();
+    const RaceWindow::Controls& race = m_raceWindow->controls();
+    m_spokenState->describeRaceWindow(
+        {.score = race.Money, .horse1 = race.pHorse1, .horse2 = race.pHorse2});
+    m_hiddenWindowInput->watch(m_raceWindow.get());
 }
 
 void GameWindows::bindBetForm()
@@ -222,10 +227,8 @@ void GameWindows::showState()
     if (m_ending)
         return;
     const GameState& state = m_game.state();
-    if (!m_raceWindow && state.CanterlyShown) {
-        raceWindow(); // made to be shown; it writes the state itself
-        return;
-    }
+    if (!m_raceWindow && state.CanterlyShown)
+        makeRaceWindow(); // to be shown
     // Until it is made, the race window has no bindings, and what m_shown holds for it stays
     // what it is built showing.
     RaceWindow* race = m_raceWindow.get();
@@ -251,13 +254,13 @@ void GameWindows::showState()
     m_spokenState->show(state);
 
     // The window that comes up takes the keyboard, as the player's next move is there.
-    const auto showRace = [race](bool shown) {
+    const auto showRace = [this, race](bool shown) {
         race->setVisible(shown);
         if (shown) {
             race->activateWindow();
             // The race's first tick comes one full interval after the bet, not at whatever
             // moment of the running interval the bet fell, so every race lasts its ticks.
-            race->timer()->start();
+            m_raceTimer->start();
         }
     };
     const auto showBetForm = [&bet, &state](bool shown) {

@@ -91,6 +91,8 @@ private:
         int horse;
     };
 
+    // Makes the race window and binds it; the state is not written into it yet.
+    void makeRaceWindow();
     void bindBetForm();
     void bindRaceWindow();
     void bindTextBoxes(std::size_t first);
@@ -112,7 +114,9 @@ private:
 
     VisibleFocus m_visibleFocus; // before any window is shown
     Game m_game;
-    QTimer* m_raceTimer; // the race window's, which takes it over when it is made
+    // The race window's, which runs from the start; the window takes it over when it is made.
+    // Started, stopped and put to sleep only through this pointer.
+    QTimer* m_raceTimer;
     std::unique_ptr<RaceWindow> m_raceWindow; // null until first needed
     std::unique_ptr<BetForm> m_betForm;
     std::unique_ptr<AboutWindow> m_aboutWindow;

@@ -44,8 +44,7 @@ public:
 
 } // namespace
 
-RaceWindow::RaceWindow(QTimer* timer, QWidget* parent)
-    : QMainWindow(parent), m_fit{LayoutScale(LayoutScale::nativeTwipsPerPixel), {}}
+RaceWindow::RaceWindow(QTimer& timer, QWidget* parent) : QMainWindow(parent), m_timer(&timer)
 {
     auto* file = menuBar()->addMenu(tr(fileMenu));
     file->setObjectName(QStringLiteral("mnuFile"));
@@ -69,11 +68,9 @@ RaceWindow::RaceWindow(QTimer* timer, QWidget* parent)
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     setCentralWidget(client);
-    nameWindow(this, layout::race::window);
-    m_fit = fitWindow(this, client, layout::race::window, menuBarHeight(), Fitting::Opening);
     namespace race = layout::race;
-    m_built = buildControls(client, race::controls, m_fit.scale);
-    const BuiltControls& built = m_built;
+    m_fit.open(this, client, race::window, race::controls, [this] { return menuBarHeight(); });
+    const BuiltControls& built = m_fit.controls();
     m_controls = {
         .Racing = built.get<race::Racing>(),
         .Odds = built.get<race::Odds>(),
@@ -104,12 +101,7 @@ RaceWindow::RaceWindow(QTimer* timer, QWidget* parent)
     m_controls.Money->setFocus();
     m_controls.Money->installEventFilter(this);
 
-    if (timer) {
-        timer->setParent(this);
-        m_timer = timer;
-    } else {
-        m_timer = startRaceTimer(this);
-    }
+    m_timer->setParent(this);
 }
 
 QTimer* RaceWindow::startRaceTimer(QObject* parent)
@@ -124,10 +116,12 @@ int RaceWindow::menuBarHeight() const
 
 void RaceWindow::fitToScreen(Fitting fitting)
 {
-    const bool shown = m_fit.shown;
-    m_fit = fitWindow(this, centralWidget(), layout::race::window, menuBarHeight(), fitting);
-    m_fit.shown = shown;
-    m_built.place(m_fit.scale);
+    m_fit.fitAgain(fitting);
+    placeHorses();
+}
+
+void RaceWindow::placeHorses()
+{
     for (int number : {1, 2})
         moveHorse(number, m_horseLeft[number - 1]);
     if (isVisible())
@@ -138,7 +132,7 @@ void RaceWindow::moveHorse(int number, float left)
 {
     m_horseLeft[number - 1] = left;
     QLabel* picture = horse(number);
-    picture->move(m_fit.scale.pixels(static_cast<int>(left)), picture->y());
+    picture->move(m_fit.scale().pixels(static_cast<int>(left)), picture->y());
 }
 
 bool RaceWindow::eventFilter(QObject* watched, QEvent* event)
@@ -154,10 +148,8 @@ bool RaceWindow::eventFilter(QObject* watched, QEvent* event)
 
 void RaceWindow::showEvent(QShowEvent* event)
 {
-    // Fitted while no window had shown, with a guess of the desktop's frame.
-    if (frameChanged(this, m_fit))
-        fitToScreen(refitting(m_fit));
-    m_fit.shown = true;
+    if (m_fit.showing())
+        placeHorses();
     // Drawn when first needed: the window starts hidden, and the betting window comes first.
     drawHorses();
     // A screen of another device pixel ratio needs the pictures drawn anew to stay sharp.
@@ -172,10 +164,10 @@ void RaceWindow::drawHorses()
     const qreal ratio = devicePixelRatioF();
     if (!m_controls.pHorse1->pixmap().isNull() &&
         m_controls.pHorse1->pixmap().devicePixelRatio() == ratio &&
-        m_horsesDrawnAt == m_fit.scale.twipsPerPixel())
+        m_horsesDrawnAt == m_fit.scale().twipsPerPixel())
         return;
-    const QPixmap picture = horsePicture(m_fit.scale, ratio);
-    m_horsesDrawnAt = m_fit.scale.twipsPerPixel();
+    const QPixmap picture = horsePicture(m_fit.scale(), ratio);
+    m_horsesDrawnAt = m_fit.scale().twipsPerPixel();
     m_controls.pHorse1->setPixmap(picture);
     m_controls.pHorse2->setPixmap(picture);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls.h"
 #include "layoutscale.h"
+#include "screenfit.h"
 #include "windowsize.h"
 
 #include <QMainWindow>
@@ -35,11 +35,11 @@ public:
         QLabel* pHorse2;
     };
 
-    // Opens fitted to the screen at its layout's place (see windowsize.h). Its timer, which the
-    // window takes over, may have been started before it; without one it starts its own.
-    explicit RaceWindow(QTimer* timer = nullptr, QWidget* parent = nullptr);
+    // Opens fitted to the screen at its layout's place (see windowsize.h). It takes over its
+    // timer, which runs from the program's start, before the window is made (startRaceTimer).
+    explicit RaceWindow(QTimer& timer, QWidget* parent = nullptr);
 
-    // Starts the race window's 100 ms timer, for a window that is made later.
+    // Starts the race window's 100 ms timer.
     static QTimer* startRaceTimer(QObject* parent);
 
     // The height that the menu bar takes above the client area, whatever the twips scale.
@@ -59,7 +59,7 @@ public:
     QAction* playAgainAction() const { return m_playAgain; }
     QAction* aboutAction() const { return m_about; }
     QTimer* timer() const { return m_timer; }
-    const LayoutScale& scale() const { return m_fit.scale; }
+    const LayoutScale& scale() const { return m_fit.scale(); }
 
 Q_SIGNALS:
     void scoreClicked();
@@ -69,10 +69,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // After a fit: the horses where they stood, at the new scale.
+    void placeHorses();
     void drawHorses();
 
-    Fit m_fit;
-    BuiltControls m_built;
+    ScreenFit m_fit;
     Controls m_controls{};
     float m_horseLeft[2] = {layout::race::pHorse1.place.left, layout::race::pHorse2.place.left};
     double m_horsesDrawnAt = 0; // the twips per pixel of the pictures shown
