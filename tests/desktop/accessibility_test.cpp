@@ -5,6 +5,7 @@
 #include "racewindow.h"
 #include "scriptedrandom.h"
 #include "typing.h"
+#include "windowsfixture.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -21,18 +22,12 @@ using canterly::testing::typeOver;
 
 // What assistive technologies read from the game's windows: the text boxes' texts and their
 // attributes, and the descriptions that tell the odds, the score and the race.
-class AccessibilityTest : public QObject
+class AccessibilityTest : public QObject, private testing::WindowsFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScriptedRandom> random;
     std::unique_ptr<MessageBoxes> boxes;
-    std::unique_ptr<GameWindows> windows;
-
-    RaceWindow& race() { return windows->raceWindow(); }
-    BetForm& bet() { return windows->betForm(); }
-    const GameState& state() { return windows->game().state(); }
 
     static QString description(QWidget* widget)
     {
@@ -48,12 +43,6 @@ private:
         return report;
     }
 
-    void placeBetOnHorse1()
-    {
-        QCheckBox* box = bet().horseBox(1);
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-    }
-
 private Q_SLOTS:
     void init()
     {
@@ -62,8 +51,7 @@ private Q_SLOTS:
         random->addOdds(8, 3);
         boxes = std::make_unique<MessageBoxes>();
         windows = std::make_unique<GameWindows>(*random);
-        race().timer()->stop();
-        bet().timer()->stop();
+        stopTimers();
     }
 
     void cleanup()
@@ -154,7 +142,7 @@ private Q_SLOTS:
         bet().timer()->stop();
         windows->betTimerTick();
         random->addSpeeds(5, 8, 2, 3);
-        placeBetOnHorse1();
+        clickHorse(1);
         windows->raceTimerTick();
         QCOMPARE(state().Text1, "5");
         for (QLineEdit* speed : {race().controls().Text1, race().controls().Text2}) {
@@ -196,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(description(bet().controls().bet), QStringLiteral("Your score: 100"));
 
         random->addSpeeds(5, 8, 2, 3);
-        placeBetOnHorse1();
+        clickHorse(1);
         for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick)
             windows->raceTimerTick();
         QCOMPARE(state().Money, "103.75");
@@ -287,7 +275,7 @@ private Q_SLOTS:
     {
         windows->betTimerTick();
         random->addSpeeds(2, 8, 1, 3);
-        placeBetOnHorse1();
+        clickHorse(1);
         for (int tick = 0; tick < 40; ++tick)
             windows->raceTimerTick();
         QVERIFY2(!race().findChild<QWidget*>(QStringLiteral("raceAnnouncer")),
@@ -321,7 +309,7 @@ private Q_SLOTS:
         QAccessible::setActive(true);
         windows->betTimerTick();
         random->addSpeeds(2, 8, 1, 3);
-        placeBetOnHorse1();
+        clickHorse(1);
         windows->raceTimerTick();
         race().scoreClicked();
         QCOMPARE(raceReport(), QStringLiteral("Your score: 90"));

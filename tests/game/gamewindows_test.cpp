@@ -5,6 +5,7 @@
 #include "racewindow.h"
 #include "scriptedrandom.h"
 #include "typing.h"
+#include "windowsfixture.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -28,25 +29,14 @@ using canterly::testing::MessageBoxes;
 using canterly::testing::ScriptedRandom;
 using canterly::testing::typeOver;
 
-class GameWindowsTest : public QObject
+class GameWindowsTest : public QObject, private testing::WindowsFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScriptedRandom> random;
-    std::unique_ptr<GameWindows> windows;
     std::unique_ptr<MessageBoxes> boxes;
 
-    RaceWindow& race() { return windows->raceWindow(); }
-    BetForm& bet() { return windows->betForm(); }
-    const GameState& state() { return windows->game().state(); }
     QString score() { return race().controls().Money->text(); }
-
-    void clickHorse(int horse)
-    {
-        QCheckBox* box = bet().horseBox(horse);
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-    }
 
     // Where Tab moves the focus from this widget: the next widget in the chain that takes it.
     static QWidget* nextTabStop(QWidget* widget)
@@ -56,13 +46,6 @@ private:
                !((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(widget->window())))
             next = next->nextInFocusChain();
         return next;
-    }
-
-    // Stops the real timers, so a test can run their handlers one tick at a time.
-    void stopTimers()
-    {
-        race().timer()->stop();
-        bet().timer()->stop();
     }
 
     // Runs the race window's timer's handler until the race is settled (no race outlasts 100

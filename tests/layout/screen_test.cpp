@@ -14,6 +14,7 @@
 #include "openwindows.h"
 #include "racewindow.h"
 #include "scriptedrandom.h"
+#include "windowsfixture.h"
 #include "windowsize.h"
 
 #include <QApplication>
@@ -56,16 +57,13 @@ bool onlyColours(const QImage& image, const QRect& area, QRgb a, QRgb b)
 
 } // namespace
 
-class ScreenTest : public QObject
+class ScreenTest : public QObject, private testing::WindowsFixture
 {
     Q_OBJECT
 
 private:
-    testing::ScriptedRandom random;
-    std::unique_ptr<GameWindows> windows;
     QMargins desktopFrame;
 
-    RaceWindow& race() { return windows->raceWindow(); }
     QList<Window> allWindows()
     {
         return {
@@ -97,7 +95,7 @@ private Q_SLOTS:
 
     void init()
     {
-        windows = openWindows(random);
+        windows = openWindows(*random);
         race().show();
         for (const Window& window : allWindows())
             QVERIFY(QTest::qWaitForWindowExposed(window.window));
@@ -197,7 +195,7 @@ private Q_SLOTS:
         widest.Label5 = "Horse 2";
         widest.Racing = "Not Racing";
         windows.reset();
-        windows = openWindows(random, widest);
+        windows = openWindows(*random, widest);
 
         for (const Window& top : allWindows()) {
             for (QWidget* widget : top.window->findChildren<QWidget*>()) {

@@ -10,6 +10,7 @@
 #include "openwindows.h"
 #include "racewindow.h"
 #include "scriptedrandom.h"
+#include "windowsfixture.h"
 #include "windowsize.h"
 
 #include <QApplication>
@@ -101,7 +102,7 @@ struct Window
 
 } // namespace
 
-class ScreensTest : public QObject
+class ScreensTest : public QObject, private testing::WindowsFixture
 {
     Q_OBJECT
 
@@ -130,10 +131,6 @@ private:
             << QString::fromUtf8(primary1920.name);
     }
 
-    testing::ScriptedRandom random;
-    std::unique_ptr<GameWindows> windows;
-
-    RaceWindow& race() { return windows->raceWindow(); }
     QList<Window> allWindows()
     {
         BetForm& bet = windows->betForm();
@@ -150,7 +147,7 @@ private:
         GameState racing;
         racing.pHorse1 = 2400;
         racing.pHorse2 = 3600;
-        windows = testing::openWindows(random, racing);
+        windows = testing::openWindows(*random, racing);
         race().show();
         for (const Window& top : allWindows()) {
             top.window->show();
@@ -253,14 +250,14 @@ private Q_SLOTS:
         QFETCH(Screens, after);
         QFETCH(QString, standOn);
         setScreens(before);
-        random.addOdds(10, 10);
-        windows = std::make_unique<GameWindows>(random);
+        random->addOdds(10, 10);
+        windows = std::make_unique<GameWindows>(*random);
         QVERIFY(QTest::qWaitForWindowExposed(&windows->betForm()));
         setScreens(after);
         QTest::qWait(50); // the betting window fitted again
         for (QWidget* window : QApplication::topLevelWidgets())
             QVERIFY2(!qobject_cast<RaceWindow*>(window), "the race window was made early");
-        random.addSpeeds(2, 10, 3, 10);
+        random->addSpeeds(2, 10, 3, 10);
         windows->betForm().horseBox(1)->setChecked(true);
         race().timer()->stop();
         QVERIFY(QTest::qWaitForWindowExposed(&race()));
