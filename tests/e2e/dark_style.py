@@ -2,14 +2,14 @@
 """The game takes the desktop's dark style at start and follows it while it runs, through the
 real settings portal (xdg-desktop-portal with its GTK backend) and GNOME's setting.
 
-Usage (inside tests/support/player.py session --x11, which CTest starts):
-    dark_style.py CANTERLY OUTPUT_DIR
+Usage: dark_style.py CANTERLY OUTPUT_DIR
 
 GNOME's setting lives in a key file of this test's own (GSETTINGS_BACKEND=keyfile), which the
 portal, started by D-Bus for the game's first question, reads too. The game starts with
 'prefer-dark': the betting window turns dark; the setting goes to 'default' and back to
 'prefer-dark' with gsettings while the game runs: the window follows each time. The pictures
-are kept in OUTPUT_DIR.
+are kept in OUTPUT_DIR, with the logs of the private X server and session bus
+(tests/support/player.py) and the program.
 
 Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
 """
@@ -20,8 +20,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from player import Failure, log, poll, run  # noqa: E402
-from focus_on_open import photograph, window_id  # noqa: E402
+from player import Failure, log, photograph, poll, run, run_on_x, visible_window  # noqa: E402
 
 PORTAL = "/usr/libexec/xdg-desktop-portal"
 GTK_PORTAL = "/usr/libexec/xdg-desktop-portal-gtk"
@@ -67,43 +66,31 @@ def main():
     # The portal's GTK backend serves GNOME; D-Bus starts both with this environment.
     desktop = {"XDG_CONFIG_HOME": config, "GSETTINGS_BACKEND": "keyfile",
                "XDG_CURRENT_DESKTOP": "GNOME"}
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", **desktop)
-    result = run("dbus-update-activation-environment", *(f"{k}={v}" for k, v in desktop.items()))
-    if result.returncode != 0:
-        log(f"FAILED: dbus-update-activation-environment: {result.stderr.strip()}")
-        return 1
 
     def gsettings(value):
         log(f"  gsettings: color-scheme {value}")
         result = subprocess.run(["gsettings", "set", "org.gnome.desktop.interface",
-                                 "color-scheme", value], env=env, capture_output=True, text=True,
-                                timeout=15)
+                                 "color-scheme", value], env=dict(os.environ, **desktop),
+                                capture_output=True, text=True, timeout=15)
         if result.returncode != 0:
             raise Failure(f"gsettings set failed: {result.stderr.strip()}")
 
-    with open(os.path.join(out, "canterly.log"), "wb") as output:
-        try:
-            gsettings("prefer-dark")
-        except Failure as failure:
-            log(f"FAILED: {failure}")
-            return 1
-        game = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=output,
-                                stderr=subprocess.STDOUT)
-    try:
-        form = window_id("Betting form")
+    def prepare(session):
+        result = run("dbus-update-activation-environment",
+                     *(f"{k}={v}" for k, v in desktop.items()))
+        if result.returncode != 0:
+            raise Failure(f"dbus-update-activation-environment: {result.stderr.strip()}")
+        gsettings("prefer-dark")
+
+    def follow(session, game):
+        form = visible_window("Betting form")
         expect_background(form, os.path.join(out, "start.png"), True, "at start")
         gsettings("default")
         expect_background(form, os.path.join(out, "default.png"), False, "after 'default'")
         gsettings("prefer-dark")
         expect_background(form, os.path.join(out, "dark.png"), True, "after 'prefer-dark'")
-        log("passed")
-        return 0
-    except Failure as failure:
-        log(f"FAILED: {failure}")
-        return 1
-    finally:
-        game.kill()
-        game.wait()
+
+    return run_on_x(program, follow, env=desktop, logs=out, before=prepare)
 
 
 if __name__ == "__main__":

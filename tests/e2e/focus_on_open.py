@@ -1,28 +1,25 @@
 #!/usr/bin/python3
 """The keyboard focus is drawn from the first frame of a window, before any key is pressed.
 
-Usage (inside tests/support/player.py session --x11, which CTest starts):
-    focus_on_open.py CANTERLY OUTPUT_DIR
+Usage: focus_on_open.py CANTERLY OUTPUT_DIR
 
 Photographs the betting window as soon as it has drawn its controls, at start and again after
 a race and Play again (Ctrl+N), the race window as the race starts, and the About window: the
 control that has the focus, the box "Horse 1 will win", the score box or the button "Done",
 must show the style's focus frame (pixels of the highlight's blue hue), and a control beside it
 (the box "Horse 2 will win", the horse 1 picture) none. The pictures are kept in
-OUTPUT_DIR.
+OUTPUT_DIR, with the logs of the private X server (tests/support/player.py) and the program.
 
-Exit status: 0 passed, 1 failed.
+Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
 """
 
 import os
-import re
 import shutil
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from player import Failure, log, poll, run, xdotool  # noqa: E402
+from player import Failure, log, photograph, poll, run_on_x, visible_window, xdotool  # noqa: E402
 
 # Controls as the layout places them, in twips (left, top, width, height), and the width of the
 # client area they are measured against; the windows have no frame under a bare X server.
@@ -37,26 +34,6 @@ DONE = (3840, 2640, 975, 375)
 BLUE = 25  # a focus frame's pixel is this much bluer than red
 FRAME_PIXELS = 20  # at least this many of them make a focus frame
 TEXT = 110  # a control's text is drawn with pixels this dark or darker
-
-
-def window_id(title, timeout=20.0):
-    def first():
-        found = xdotool("search", "--onlyvisible", "--name", f"^{re.escape(title)}$",
-                        check_status=False).split()
-        return found[0] if found else None
-
-    return poll(f"the window '{title}' to appear", first, timeout=timeout, interval=0.02)
-
-
-def photograph(window, path):
-    """(width, height, rgb bytes) of the window's pixels, or None while it cannot be read."""
-    if run("import", "-window", window, path).returncode != 0:
-        return None
-    size = run("identify", "-format", "%w %h", path).stdout.split()
-    rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
-                         timeout=30).stdout
-    width, height = int(size[0]), int(size[1])
-    return (width, height, rgb) if len(rgb) == 3 * width * height else None
 
 
 def pixels(picture, client, place):
@@ -83,7 +60,7 @@ def drawn(picture, client_width, place):
 
 def first_frame(title, client_width, control, path):
     """The window's picture as soon as the control's text is on it."""
-    window = window_id(title)
+    window = visible_window(title)
 
     def painted():
         picture = photograph(window, path)
@@ -120,47 +97,37 @@ def main():
             print(f"skipped: needs {tool} (Debian packages xdotool, imagemagick)")
             return 77
     os.makedirs(out, exist_ok=True)
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_STYLE_OVERRIDE="Fusion")
-    with open(os.path.join(out, "canterly.log"), "wb") as output:
-        game = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=output,
-                                stderr=subprocess.STDOUT)
-    try:
-        log("at start")
-        _, picture = first_frame("Betting form", BET_WIDTH, WIN1, os.path.join(out, "start.png"))
-        expect_focus_frame("betting window at start", picture, BET_WIDTH, WIN1, WIN2)
+    return run_on_x(program, lambda session, game: look(out), env={"QT_STYLE_OVERRIDE": "Fusion"},
+                    logs=out)
 
-        log("a race, then Play again")
-        keys("space")
-        _, picture = first_frame("And there off!", RACE_CLIENT, MONEY,
-                                 os.path.join(out, "race.png"))
-        expect_focus_frame("race window", picture, RACE_CLIENT, MONEY, HORSE1)
-        message = window_id("Canterly", timeout=30)
-        xdotool("windowfocus", message, check_status=False)
-        keys("Return")
-        race = window_id("And there off!")
-        poll("the message to close", lambda: not xdotool(
-            "search", "--onlyvisible", "--name", "^Canterly$", check_status=False).split())
-        xdotool("windowfocus", race, check_status=False)
-        keys("ctrl+n")
-        _, picture = first_frame("Betting form", BET_WIDTH, WIN1, os.path.join(out, "again.png"))
-        expect_focus_frame("betting window after Play again", picture, BET_WIDTH, WIN1, WIN2)
 
-        log("the About window")
-        keys("space")
-        race = window_id("And there off!")
-        xdotool("windowfocus", race, check_status=False)
-        keys("alt+i", "Right", "Return")
-        _, picture = first_frame("Canterly v1.0", ABOUT_WIDTH, DONE,
-                                 os.path.join(out, "about.png"))
-        expect_focus_frame("About window", picture, ABOUT_WIDTH, DONE)
-        log("passed")
-        return 0
-    except Failure as failure:
-        log(f"FAILED: {failure}")
-        return 1
-    finally:
-        game.kill()
-        game.wait()
+def look(out):
+    log("at start")
+    _, picture = first_frame("Betting form", BET_WIDTH, WIN1, os.path.join(out, "start.png"))
+    expect_focus_frame("betting window at start", picture, BET_WIDTH, WIN1, WIN2)
+
+    log("a race, then Play again")
+    keys("space")
+    _, picture = first_frame("And there off!", RACE_CLIENT, MONEY, os.path.join(out, "race.png"))
+    expect_focus_frame("race window", picture, RACE_CLIENT, MONEY, HORSE1)
+    message = visible_window("Canterly", timeout=30)
+    xdotool("windowfocus", message, check_status=False)
+    keys("Return")
+    race = visible_window("And there off!")
+    poll("the message to close", lambda: not xdotool(
+        "search", "--onlyvisible", "--name", "^Canterly$", check_status=False).split())
+    xdotool("windowfocus", race, check_status=False)
+    keys("ctrl+n")
+    _, picture = first_frame("Betting form", BET_WIDTH, WIN1, os.path.join(out, "again.png"))
+    expect_focus_frame("betting window after Play again", picture, BET_WIDTH, WIN1, WIN2)
+
+    log("the About window")
+    keys("space")
+    race = visible_window("And there off!")
+    xdotool("windowfocus", race, check_status=False)
+    keys("alt+i", "Right", "Return")
+    _, picture = first_frame("Canterly v1.0", ABOUT_WIDTH, DONE, os.path.join(out, "about.png"))
+    expect_focus_frame("About window", picture, ABOUT_WIDTH, DONE)
 
 
 if __name__ == "__main__":
