@@ -918,15 +918,20 @@ def run_game(program, play, wayland=False, keyboard=True, env=None, screen=DEFAU
             finally:
                 if process.poll() is None:
                     os.kill(process.pid, signal.SIGCONT)  # a stopped program would not end on TERM
-    except Stopped as stopped:
-        log(f"FAILED: {stopped}")
-        return 1
-    except MissingTool as missing:
-        log(f"skipped: {missing}")
+    except (Stopped, MissingTool, Failure) as error:
+        return _status_of_a_session_that_failed(error)
+
+
+def _status_of_a_session_that_failed(error):
+    """The exit status, once said why, when a session could not start or was stopped."""
+    if isinstance(error, MissingTool):
+        log(f"skipped: {error}")
         return SKIPPED
-    except Failure as failure:
-        log(f"FAILED: the session did not start: {failure}")
-        return 1
+    if isinstance(error, Stopped):
+        log(f"FAILED: {error}")
+    else:
+        log(f"FAILED: the session did not start: {error}")
+    return 1
 
 
 def run_on_x(program, test, env=None, logs=None, before=None):
@@ -953,15 +958,8 @@ def run_on_x(program, test, env=None, logs=None, before=None):
                 log(f"FAILED: {failure}")
                 log(session.log_tails())
                 return 1
-    except Stopped as stopped:
-        log(f"FAILED: {stopped}")
-        return 1
-    except MissingTool as missing:
-        log(f"skipped: {missing}")
-        return SKIPPED
-    except Failure as failure:
-        log(f"FAILED: the session did not start: {failure}")
-        return 1
+    except (Stopped, MissingTool, Failure) as error:
+        return _status_of_a_session_that_failed(error)
 
 
 def run_in_session(argv):
