@@ -30,6 +30,8 @@ QAccessibleInterface* topLevelWindow(QObject* object)
     return nullptr;
 }
 
+// Workaround (Qt 6.4.2, Orca 43): a text box's attributes come as one run over its whole text.
+// Re-check when either changes.
 // A text box of the windows named to have one, as Qt's own interface for line edits presents it,
 // with two differences. Its text attributes come as one run over the whole text: Qt's own answers
 // an empty run at every offset, and Orca cuts the text it speaks where the run ends ("1" for 10).

@@ -8,6 +8,8 @@ namespace canterly {
 // Reads one environment variable; empty when it is unset.
 using EnvironmentReader = std::function<QByteArray(const char* name)>;
 
+// Workaround (Qt 6.4.2, Mutter 43): GNOME gets the game through Xwayland, where it places its
+// message boxes and About window itself. Re-check when either changes.
 // The platform plugin that the desktop needs instead of Qt's own choice, or nothing. On GNOME
 // the game runs through Xwayland (xcb): mutter 43 places a Wayland client's message boxes and
 // About window where it likes, and offers a Qt 6.4 client no protocol to ask for them to stand

@@ -10,6 +10,8 @@ class QMenuBar;
 
 namespace canterly {
 
+// Workaround (Qt 6.4.2, KWin 5.27): on Wayland the next menu opens once the window has the
+// keyboard back. Re-check when either changes.
 // Right and Left in an open menu of a menu bar move to the next or previous menu, as Qt does,
 // but close the open menu first and open the other once the window has the keyboard back.
 // On Wayland, Qt 6.4 opens the other menu as the first one's surface goes; KWin 5.27 then takes

@@ -162,6 +162,8 @@ CommandLine::CommandLine(const QStringList& arguments)
                                      QStringLiteral("Show the version and exit."));
     parser.addOption(help);
     parser.addOption(version);
+    // Workaround (Qt 6.4.2): Qt's own options, written out here as Qt lists them nowhere.
+    // Re-check when Qt changes.
     // What QApplication and its X11 and Wayland platform plugins take out of the line (Qt 6.4),
     // with a value and without.
     for (const char* name :

@@ -21,6 +21,8 @@ constexpr QMargins usualFrame(4, 32, 4, 4);
 constexpr double smallestReadablePoints = 7;
 constexpr double fontScaleStep = 1.0 / 32;
 
+// Workaround (GNOME Shell 43): its top bar is kept free, which it does not report to a Wayland
+// client. Re-check when GNOME Shell changes.
 // Panels that a desktop keeps at the screen's edges without telling a Wayland client, in
 // logical pixels, by the desktop's name in XDG_CURRENT_DESKTOP. The platform then reports the
 // whole screen as available.
