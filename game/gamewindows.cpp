@@ -5,8 +5,8 @@
 #include "betform.h"
 #include "hiddenwindowinputfilter.h"
 #include "messagebox.h"
-#include "narration.h"
 #include "racewindow.h"
+#include "spokenstate.h"
 #include "windowsize.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "betform.h"
 #include "gamewindows.h"
 #include "messageboxes.h"
-#include "narration.h"
 #include "racewindow.h"
 #include "scriptedrandom.h"
+#include "spokenstate.h"
 #include "typing.h"
 #include "windowsfixture.h"
 

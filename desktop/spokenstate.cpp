@@ -1,4 +1,4 @@
-#include "narration.h"
+#include "spokenstate.h"
 
 #include "accessibleinterfaces.h"
 #include "game.h"
