@@ -227,7 +227,7 @@ void GameWindows::showState()
     if (m_ending)
         return;
     const GameState& state = m_game.state();
-    if (!m_raceWindow && state.CanterlyShown)
+    if (!m_raceWindow && state.raceWindowShown)
         makeRaceWindow(); // to be shown
     // Until it is made, the race window has no bindings, and what m_shown holds for it stays
     // what it is built showing.
@@ -244,7 +244,7 @@ void GameWindows::showState()
         writeIfChanged(m_shown.*left, state.*left,
                        [race, horse](float position) { race->moveHorse(horse, position); });
     if (race)
-        writeIfChanged(m_shown.mnuFilePagain, state.mnuFilePagain,
+        writeIfChanged(m_shown.playAgainAvailable, state.playAgainAvailable,
                        [race](bool enabled) { race->playAgainAction()->setEnabled(enabled); });
     writeIfChanged(m_shown.win1, state.win1,
                    [&bet](bool ticked) { bet.horseBox(1)->setChecked(ticked); });
@@ -271,13 +271,13 @@ void GameWindows::showState()
             bet.activateWindow();
     };
     // Show before hiding, so that one of the two main windows is always on screen.
-    if (state.CanterlyShown) {
-        writeIfChanged(m_shown.CanterlyShown, state.CanterlyShown, showRace);
-        writeIfChanged(m_shown.BetFormShown, state.BetFormShown, showBetForm);
+    if (state.raceWindowShown) {
+        writeIfChanged(m_shown.raceWindowShown, state.raceWindowShown, showRace);
+        writeIfChanged(m_shown.bettingWindowShown, state.bettingWindowShown, showBetForm);
     } else {
-        writeIfChanged(m_shown.BetFormShown, state.BetFormShown, showBetForm);
+        writeIfChanged(m_shown.bettingWindowShown, state.bettingWindowShown, showBetForm);
         if (race) // one that is not made yet is hidden
-            writeIfChanged(m_shown.CanterlyShown, state.CanterlyShown, showRace);
+            writeIfChanged(m_shown.raceWindowShown, state.raceWindowShown, showRace);
     }
 }
 
@@ -311,7 +311,7 @@ void GameWindows::showMessage(const std::string& text)
     // The controls show what the rule has done so far, a refused tick undone, while the message
     // is up.
     showState();
-    const bool overRace = m_game.state().CanterlyShown;
+    const bool overRace = m_game.state().raceWindowShown;
     QWidget* parent =
         overRace ? static_cast<QWidget*>(&raceWindow()) : static_cast<QWidget*>(m_betForm.get());
     showMessageBox(parent, toQString(text),

@@ -90,12 +90,12 @@ Game::Game(RandomSource& random, MessageHook showMessage, GameState initial)
 
 void Game::showBettingWindow()
 {
-    m_state.BetFormShown = true;
+    m_state.bettingWindowShown = true;
 }
 
 bool Game::inBettingPhase() const
 {
-    return m_state.BetFormShown && !raceRuns(m_state);
+    return m_state.bettingWindowShown && !raceRuns(m_state);
 }
 
 void Game::drawOdds()
@@ -107,7 +107,7 @@ void Game::drawOdds()
 bool Game::oddsDue() const
 {
     const auto choose = readStrict(m_state.Choose);
-    return m_state.BetFormShown && choose && *choose == 0;
+    return m_state.bettingWindowShown && choose && *choose == 0;
 }
 
 void Game::drawOddsNow()
@@ -147,17 +147,17 @@ void Game::setStake(std::string text)
 
 void Game::startRace()
 {
-    m_state.CanterlyShown = true;
-    m_state.BetFormShown = false;
+    m_state.raceWindowShown = true;
+    m_state.bettingWindowShown = false;
     m_state.Racing = racing;
     // The race's first tick greys the item out as well; until then it must not offer a Play
     // again that would do nothing.
-    m_state.mnuFilePagain = false;
+    m_state.playAgainAvailable = false;
 }
 
 void Game::playAgain()
 {
-    if (!m_state.CanterlyShown || !m_state.mnuFilePagain)
+    if (!m_state.raceWindowShown || !m_state.playAgainAvailable)
         return;
     m_state.win1 = false;
     m_state.win2 = false;
@@ -165,13 +165,13 @@ void Game::playAgain()
     m_state.pHorse2 = startPosition;
     m_state.Racing = notRacing;
     m_state.Text1 = "0";
-    m_state.CanterlyShown = false;
-    m_state.BetFormShown = true;
+    m_state.raceWindowShown = false;
+    m_state.bettingWindowShown = true;
 }
 
 void Game::scoreBoxPenalty()
 {
-    if (!m_state.CanterlyShown)
+    if (!m_state.raceWindowShown)
         return;
     m_showMessage("So your tryin to cheat, ay!  Well your losin ten points for that");
     setMoney(readStrictOrLenient(m_state.Money) - 10);
@@ -181,7 +181,7 @@ void Game::raceTick()
 {
     m_state.Odds = m_state.win1 ? m_state.horse1odd + ":" + m_state.horse2odd
                                 : m_state.horse2odd + ":" + m_state.horse1odd;
-    m_state.mnuFilePagain = !raceRuns(m_state);
+    m_state.playAgainAvailable = !raceRuns(m_state);
     if (m_state.win1)
         m_state.Label4 = horse1;
     if (m_state.win2)

@@ -66,7 +66,7 @@ public:
     // of an accepted bet cannot change before its settlement.
     void setStake(std::string text);
     // "Play again", taken only while the race window is shown and the item is available
-    // (mnuFilePagain), so that the item's greying and what it does always agree.
+    // (playAgainAvailable), so that the item's greying and what it does always agree.
     void playAgain();
     // The player clicked the score box, taken only while the race window is shown.
     void scoreBoxPenalty();

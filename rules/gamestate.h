@@ -23,7 +23,7 @@ struct GameState
     // Whether "Play again" can be chosen, and so exactly whether playAgain acts while the race
     // window is shown: off from an accepted bet on, on again at the first tick after the
     // settlement.
-    bool mnuFilePagain = true;
+    bool playAgainAvailable = true;
 
     // Betting window
     std::string bet = "10";           // the stake, as the player typed it
@@ -35,8 +35,8 @@ struct GameState
     bool win2 = false;                // the box of horse 2 is ticked
 
     // Which of the two main windows is shown
-    bool CanterlyShown = false; // the race window
-    bool BetFormShown = false;  // the betting window
+    bool raceWindowShown = false;
+    bool bettingWindowShown = false;
 
     bool operator==(const GameState&) const = default;
 };

@@ -73,8 +73,8 @@ TEST_F(GameRules, theWorkedExampleRunsFromBetToScore)
     EXPECT_EQ(state().OutOf, "Out of 100");
 
     tick(1);
-    EXPECT_TRUE(state().CanterlyShown);
-    EXPECT_FALSE(state().BetFormShown);
+    EXPECT_TRUE(state().raceWindowShown);
+    EXPECT_FALSE(state().bettingWindowShown);
     EXPECT_EQ(state().Racing, "Racing");
 
     random.addSpeeds(5, 8, 2, 3);
@@ -88,7 +88,7 @@ TEST_F(GameRules, theWorkedExampleRunsFromBetToScore)
     EXPECT_EQ(state().Text2, "2");
     EXPECT_EQ(state().Odds, "8:3");
     EXPECT_EQ(state().Label4, "Horse 1");
-    EXPECT_FALSE(state().mnuFilePagain);
+    EXPECT_FALSE(state().playAgainAvailable);
     EXPECT_EQ(state().pHorse1, 5640.0f); // 120 twips past the threshold
     EXPECT_TRUE(recorder.messages.empty());
     EXPECT_EQ(state().Money, "100");
@@ -99,10 +99,10 @@ TEST_F(GameRules, theWorkedExampleRunsFromBetToScore)
     EXPECT_EQ(state().Label5, "Horse 1");
     EXPECT_EQ(state().Racing, "Not Racing");
     EXPECT_EQ(state().Choose, "0");
-    EXPECT_FALSE(state().mnuFilePagain) << "the tick after the settlement offers Play again";
+    EXPECT_FALSE(state().playAgainAvailable) << "the tick after the settlement offers Play again";
 
     game().raceTick();
-    EXPECT_TRUE(state().mnuFilePagain);
+    EXPECT_TRUE(state().playAgainAvailable);
     EXPECT_EQ(state().pHorse1, 5640.0f) << "horses stay where they stopped";
     EXPECT_EQ(recorder.messages.size(), 1u);
 }
@@ -420,8 +420,8 @@ TEST_P(BetAcceptance, onlyAStakeAboveTheScoreIsRefused)
         if (c.accepted) {
             EXPECT_TRUE(recorder.messages.empty());
             EXPECT_TRUE(horse == 1 ? state().win1 : state().win2) << "the ticked box stays ticked";
-            EXPECT_TRUE(state().CanterlyShown);
-            EXPECT_FALSE(state().BetFormShown);
+            EXPECT_TRUE(state().raceWindowShown);
+            EXPECT_FALSE(state().bettingWindowShown);
             EXPECT_EQ(state().Racing, "Racing");
             return;
         }
@@ -576,7 +576,7 @@ TEST_P(ScorePenalty, costsTenPointsAfterItsMessage)
     const GameState* watchedState = nullptr;
     GameState initial;
     initial.Money = GetParam().money;
-    initial.CanterlyShown = true; // the score box is clicked in the race window
+    initial.raceWindowShown = true; // the score box is clicked in the race window
     Game watched{random,
                  [&](const std::string& text) {
                      recorder.messages.push_back(text);
@@ -623,8 +623,8 @@ TEST_F(GameRules, playAgainResetsTheRaceAndLeavesTheRest)
     expected.pHorse2 = 240;
     expected.Racing = "Not Racing";
     expected.Text1 = "0";
-    expected.CanterlyShown = false;
-    expected.BetFormShown = true;
+    expected.raceWindowShown = false;
+    expected.bettingWindowShown = true;
     ASSERT_EQ(state().Text2, "2");
 
     game().playAgain();
@@ -652,8 +652,8 @@ TEST_F(GameRules, playAgainIsAvailableExactlyWhenItActs)
     const Game* checked = nullptr;
     const auto check = [&](const std::string& step) {
         const bool acts = playAgainActs(*checked);
-        if (checked->state().CanterlyShown)
-            EXPECT_EQ(checked->state().mnuFilePagain, acts) << step;
+        if (checked->state().raceWindowShown)
+            EXPECT_EQ(checked->state().playAgainAvailable, acts) << step;
         else
             EXPECT_FALSE(acts) << step << ": the race window is hidden";
     };
@@ -674,19 +674,20 @@ TEST_F(GameRules, playAgainIsAvailableExactlyWhenItActs)
     step("odds drawn", [](Game& g) { g.drawOdds(); });
     step("a tick before the bet", [](Game& g) { g.raceTick(); });
     step("bet accepted", [](Game& g) { g.placeBet(1, true); });
-    EXPECT_FALSE(watched.state().mnuFilePagain) << "greyed from the moment the bet is accepted";
+    EXPECT_FALSE(watched.state().playAgainAvailable)
+        << "greyed from the moment the bet is accepted";
     random.addSpeeds(5, 8, 2, 3);
     step("first tick", [](Game& g) { g.raceTick(); });
     step("penalty during the race", [](Game& g) { g.scoreBoxPenalty(); });
     for (int tick = 0; tick < 40 && watched.state().Racing == "Racing"; ++tick)
         step("race tick", [](Game& g) { g.raceTick(); });
     ASSERT_EQ(watched.state().Racing, "Not Racing");
-    EXPECT_FALSE(watched.state().mnuFilePagain) << "the tick after the settlement offers it";
+    EXPECT_FALSE(watched.state().playAgainAvailable) << "the tick after the settlement offers it";
     step("tick after the settlement", [](Game& g) { g.raceTick(); });
-    EXPECT_TRUE(watched.state().mnuFilePagain);
+    EXPECT_TRUE(watched.state().playAgainAvailable);
     step("penalty after the race", [](Game& g) { g.scoreBoxPenalty(); });
     step("play again", [](Game& g) { g.playAgain(); });
-    EXPECT_TRUE(watched.state().BetFormShown);
+    EXPECT_TRUE(watched.state().bettingWindowShown);
     step("a tick while betting", [](Game& g) { g.raceTick(); });
     random.addOdds(4, 6);
     step("fresh odds", [](Game& g) { g.drawOdds(); });
@@ -719,7 +720,7 @@ TEST_P(HiddenRaceWindow, takesNeitherThePenaltyNorPlayAgain)
     random.addSpeeds(5, 8, 2, 3);
     random.addOdds(4, 6);
     GetParam().reach(game());
-    ASSERT_FALSE(state().CanterlyShown);
+    ASSERT_FALSE(state().raceWindowShown);
     const GameState before = state();
     const std::size_t messages = recorder.messages.size();
     game().scoreBoxPenalty();
@@ -795,7 +796,7 @@ TEST_F(GameRules, ticksBeforeTheFirstBetOnlyRefreshTheRaceWindowLines)
     game().raceTick();
     EXPECT_EQ(state().Odds, ":");
     EXPECT_EQ(state().Label4, "");
-    EXPECT_TRUE(state().mnuFilePagain);
+    EXPECT_TRUE(state().playAgainAvailable);
 
     openBettingWithOdds(8, 3);
     game().raceTick();
@@ -928,7 +929,7 @@ GameState raceAt(float horse1, float horse2, const char* speed1 = "5", const cha
 {
     GameState state;
     state.Racing = "Racing";
-    state.CanterlyShown = true;
+    state.raceWindowShown = true;
     state.win1 = true;
     state.Text1 = speed1;
     state.Text2 = speed2;

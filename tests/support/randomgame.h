@@ -24,11 +24,11 @@ enum class Phase { Betting, Racing, Result, None };
 
 inline Phase phaseOf(const GameState& s)
 {
-    if (s.BetFormShown && !s.CanterlyShown && !raceRuns(s))
+    if (s.bettingWindowShown && !s.raceWindowShown && !raceRuns(s))
         return Phase::Betting;
-    if (s.CanterlyShown && !s.BetFormShown && raceRuns(s))
+    if (s.raceWindowShown && !s.bettingWindowShown && raceRuns(s))
         return Phase::Racing;
-    if (s.CanterlyShown && !s.BetFormShown && !raceRuns(s))
+    if (s.raceWindowShown && !s.bettingWindowShown && !raceRuns(s))
         return Phase::Result;
     return Phase::None;
 }
@@ -49,7 +49,7 @@ inline std::optional<std::string> invariantProblem(const GameState& s)
             return "a horse at " + std::to_string(position) + ", off the grid";
     if (s.win1 && s.win2)
         return "both boxes ticked";
-    if (phaseOf(s) == Phase::Racing && s.mnuFilePagain)
+    if (phaseOf(s) == Phase::Racing && s.playAgainAvailable)
         return "Play again offered during a race";
     return std::nullopt;
 }
@@ -169,7 +169,7 @@ public:
         expect(ticks <= 89 + 1, "the race outlasted speed 2");
 
         run("raceTick", [&] { m_target.raceTick(); });
-        expect(state.mnuFilePagain, "Play again is not offered after the settlement");
+        expect(state.playAgainAvailable, "Play again is not offered after the settlement");
         while (m_choices.below(3) == 0)
             lateInput();
         if (phaseOf(state) == Phase::Result)
