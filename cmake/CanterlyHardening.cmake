@@ -11,11 +11,17 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 include(CheckPIESupported)
 check_pie_supported()
 
-add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
-add_link_options(LINKER:-z,relro LINKER:-z,now)
+# Put before the flags that CMAKE_CXX_FLAGS and the linker flags hold already (a distribution's,
+# from CXXFLAGS and LDFLAGS): where a packager's flag says otherwise, the packager's comes later
+# and wins.
+string(PREPEND CMAKE_CXX_FLAGS "-fstack-protector-strong -Wformat -Werror=format-security ")
+foreach(kind IN ITEMS EXE SHARED MODULE)
+    string(PREPEND CMAKE_${kind}_LINKER_FLAGS "-Wl,-z,relro -Wl,-z,now ")
+endforeach()
 
 # _FORTIFY_SOURCE needs the optimiser (glibc warns without it) and only hides faults from the
-# sanitizers of the fuzz build, so it is left out there.
+# sanitizers of the fuzz build, so it is left out there. A build of type None has only the
+# optimisation its flags ask for, and takes _FORTIFY_SOURCE from them too (Debian's CPPFLAGS).
 if(NOT CANTERLY_FUZZ)
     add_compile_options(
         "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")

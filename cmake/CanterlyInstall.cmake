@@ -29,13 +29,12 @@ if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
         "${CMAKE_MATCH_1}, not ${PROJECT_VERSION}, the version of project()")
 endif()
 set(CANTERLY_RELEASE_DATE "${CMAKE_MATCH_2}")
-# The release date as seconds since 1970 (midnight UTC), from its days since then.
-string(REGEX MATCH "^([0-9]+)-0*([0-9]+)-0*([0-9]+)$" date_parts "${CANTERLY_RELEASE_DATE}")
-set(year ${CMAKE_MATCH_1})
-math(EXPR month_from_march "(${CMAKE_MATCH_2} + 9) % 12")
-math(EXPR year "${year} - ${month_from_march} / 10")
-math(EXPR CANTERLY_RELEASE_EPOCH "86400 * (365 * ${year} + ${year} / 4 - ${year} / 100 + ${year} / 400
-    + (153 * ${month_from_march} + 2) / 5 + ${CMAKE_MATCH_3} - 1 - 719468)")
+# The changelog's newest entry is the same release: its date is the build's time
+# (CanterlySourceDate.cmake), and the manual page and the metadata show this one.
+if(NOT CANTERLY_RELEASE_DATE STREQUAL CANTERLY_CHANGELOG_DATE)
+    message(FATAL_ERROR "The newest release in resources/canterly.metainfo.xml.in is dated "
+        "${CANTERLY_RELEASE_DATE}, the newest entry of resources/changelog ${CANTERLY_CHANGELOG_DATE}")
+endif()
 file(STRINGS "${PROJECT_SOURCE_DIR}/resources/changelog" newest_change LIMIT_COUNT 1)
 if(NOT newest_change MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
     message(FATAL_ERROR "The newest entry of resources/changelog is not for ${PROJECT_VERSION}, "
@@ -81,6 +80,13 @@ endif()
 # The folders that installing creates, whatever the umask of whoever installs or packages.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# qt_standard_project_setup() gives the program the search path $ORIGIN:$ORIGIN/../lib, for Qt
+# libraries installed beside it. On Linux and the BSDs they are the system's, and that path would
+# have the installed program look in /usr/games and /usr/lib before the system's folders.
+if(UNIX AND NOT APPLE)
+    set_target_properties(canterly PROPERTIES INSTALL_RPATH "")
+endif()
 
 install(TARGETS canterly
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT program
@@ -153,7 +159,6 @@ set(CPACK_PACKAGE_CONTACT "The Canterly developers <${CANTERLY_CONTACT_EMAIL}>")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "Canterly")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
-find_package(Git QUIET)
 set(CANTERLY_CPACK_OPTIONS "${PROJECT_BINARY_DIR}/CanterlyCPackOptions.cmake")
 configure_file("${PROJECT_SOURCE_DIR}/cmake/CanterlyCPackOptions.cmake.in"
     "${CANTERLY_CPACK_OPTIONS}" @ONLY)

@@ -1,5 +1,7 @@
 #include "accessibleinterfaces.h"
 
+#include "accessibleextents.h"
+
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -201,6 +203,7 @@ void installAccessibleInterfaces(AccessibleWindows windows)
     static const bool installed = [&windows] {
         fixedWindows() = std::move(windows);
         QAccessible::installFactory(fixedInterfaces);
+        reportExtentsInDevicePixels(); // wraps what fixedInterfaces and Qt make
         return true;
     }();
     Q_UNUSED(installed);

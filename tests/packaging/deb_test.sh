@@ -153,11 +153,14 @@ grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" ||
     fail "symbols are not bound at start (-z now)"
 grep -q ' __stack_chk_fail@' <<<"$symbols" || fail "no stack protector"
 ! grep -q ' \.comment ' <<<"$sections" || fail "the stripped program keeps its .comment section"
+# Qt and the C++ library are where the system keeps them: a search path beside the program would
+# have it look in /usr/games and /usr/lib first.
+! grep -E '\((RUNPATH|RPATH)\)' <<<"$dynamic" || fail "the program has the library search path above"
 # _FORTIFY_SOURCE shows in the program only where a checked call was made (__memcpy_chk and
 # the like); lintian reports that case, and the build flags are checked in the build log.
 grep -q -- '-D_FORTIFY_SOURCE=2' "$build/compile_commands.json" ||
     fail "the build does not define _FORTIFY_SOURCE=2"
-echo "PIE, RELRO with -z now, stack protector, _FORTIFY_SOURCE=2; stripped"
+echo "PIE, RELRO with -z now, stack protector, _FORTIFY_SOURCE=2; stripped, no RUNPATH or RPATH"
 
 step "lintian --pedantic"
 if command -v lintian >/dev/null; then

@@ -14,9 +14,11 @@ The one entry point most scripts need:
 
     sys.exit(player.run_game(program, play))          # 0 passed, 1 failed, 77 skipped
 
-run_game(program, play, wayland=False, keyboard=True, env=None, screen=..., logs=None)
-    Starts a Session (Xvfb, or weston when wayland), the program in it with accessibility on
-    and `env` added, and calls play(game). A Failure (check, poll) fails the test with the
+run_game(program, play, wayland=False, keyboard=True, env=None, screen=..., logs=None,
+         prepare=None)
+    Starts a Session (Xvfb, or weston when wayland), calls prepare(session) if given (the
+    desktop's settings: load_x_resources(session, "Xft.dpi: 144"), ...), starts the program in
+    it with accessibility on and `env` added, and calls play(game). A Failure (check, poll) fails the test with the
     programs' logs (and, with logs=DIR, DIR/failure.png and failure-atspi.txt); a missing tool
     skips it (77). Everything started ends on every way out.
 
@@ -32,7 +34,7 @@ afresh on every call:
     game.wait_window(caption, role=None, timeout=GAME_TIMEOUT)
     game.find(root, role, name=None)     the one such object under root (else a Failure)
     game.has(acc, state), game.states(acc), game.role(acc), game.text(acc)
-    game.extents(acc) in Qt's logical pixels, game.device_extents(acc) in the X server's
+    game.extents(acc), game.device_extents(acc): its place, in the X server's pixels on X11
     game.label_right_of(window, acc), game.label_below(window, acc)   labels by where they stand
     game.walk(root), game.describe(root)
 
@@ -367,13 +369,11 @@ class Session:
 class Game:
     """The program running in a session, and its accessibility tree read afresh on every call."""
 
-    def __init__(self, session, process, scale=1.0):
+    def __init__(self, session, process):
         import pyatspi
         from gi.repository import Atspi
 
         self.session, self.process, self.pyatspi = session, process, pyatspi
-        # Qt gives AT-SPI its logical pixels; the pointer and the pictures are in the device's.
-        self.scale = scale
         # A call that the program does not answer fails after 2 s rather than D-Bus's 25 s, so
         # that a hung program fails the waits in time.
         Atspi.set_timeout(2000, 15000)
@@ -413,8 +413,8 @@ class Game:
 
     def device_extents(self, acc):
         """The object's place in device pixels, the X server's, as the pointer and the
-        screenshots see it."""
-        return tuple(round(v * self.scale) for v in self.extents(acc))
+        screenshots see it: on X11 the program reports its places so, at every scale."""
+        return self.extents(acc)
 
     def walk(self, acc):
         yield acc
@@ -883,10 +883,10 @@ def diagnose(session, process, folder):
 
 
 def run_game(program, play, wayland=False, keyboard=True, env=None, screen=DEFAULT_SCREEN,
-             logs=None):
+             logs=None, prepare=None):
     """Runs play(game) on the program in a private session with the accessibility bus, on Xvfb
     or natively under headless weston; returns the exit status: 0 passed, 1 failed, 77 skipped
-    because a tool is missing."""
+    because a tool is missing. prepare(session) sets the desktop up before the program starts."""
     # Only looked for: pyatspi finds its bus when first imported, inside the session below.
     if importlib.util.find_spec("pyatspi") is None:
         log(f"skipped: needs pyatspi for {sys.executable} (Debian package python3-pyatspi)")
@@ -901,12 +901,13 @@ def run_game(program, play, wayland=False, keyboard=True, env=None, screen=DEFAU
         with Session(x11=not wayland, wayland=wayland, atspi=True, screen=screen,
                      logs=logs) as session:
             session.apply()
+            if prepare:
+                prepare(session)
             game_env = dict(session.env, QT_QPA_PLATFORM="wayland" if wayland else "xcb",
                             QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **(env or {}))
             process = session.launch("canterly", [program], env=game_env)
-            scale = float(game_env.get("QT_SCALE_FACTOR") or 1)
             try:
-                play(Game(session, process, scale))
+                play(Game(session, process))
                 log("passed")
                 return 0
             except Failure as failure:
@@ -960,6 +961,16 @@ def run_on_x(program, test, env=None, logs=None, before=None):
                 return 1
     except (Stopped, MissingTool, Failure) as error:
         return _status_of_a_session_that_failed(error)
+
+
+def load_x_resources(session, resources):
+    """Merges X resources (e.g. "Xft.dpi: 144") into the session's X server, as a desktop's
+    settings daemon does."""
+    xrdb = need("xrdb", "x11-xserver-utils")
+    loaded = subprocess.run([xrdb, "-merge"], input=resources + "\n", env=session.env,
+                            capture_output=True, text=True, timeout=15)
+    if loaded.returncode != 0:
+        raise Failure(f"xrdb -merge failed: {loaded.stderr.strip()}")
 
 
 def run_in_session(argv):
