@@ -90,7 +90,7 @@ def main():
         gsettings("prefer-dark")
         expect_background(form, os.path.join(out, "dark.png"), True, "after 'prefer-dark'")
 
-    return run_on_x(program, follow, env=desktop, logs=out, before=prepare)
+    return run_on_x(program, follow, env=desktop, logs=out, prepare=prepare)
 
 
 if __name__ == "__main__":

@@ -38,9 +38,9 @@ afresh on every call:
     game.label_right_of(window, acc), game.label_below(window, acc)   labels by where they stand
     game.walk(root), game.describe(root)
 
-run_on_x(program, test, env=None, logs=None, before=None)
+run_on_x(program, test, env=None, logs=None, prepare=None)
     For a program watched through the X server alone: a Session with Xvfb and no accessibility
-    bus, before(session) if given, the program launched, test(session, process); the same exit
+    bus, prepare(session) if given, the program launched, test(session, process); the same exit
     statuses as run_game. visible_window(title) -> the first visible X window of that title as
     soon as it maps; photograph(window, path) -> (width, height, rgb bytes) or None.
 
@@ -935,10 +935,10 @@ def _status_of_a_session_that_failed(error):
     return 1
 
 
-def run_on_x(program, test, env=None, logs=None, before=None):
+def run_on_x(program, test, env=None, logs=None, prepare=None):
     """Runs test(session, process) on the program under a private X server and session bus, with
     no accessibility bus (the program is watched through the X server: pictures, xdotool), its
-    output in LOGS/canterly.log; before(session), if given, runs in the session first. Returns
+    output in LOGS/canterly.log; prepare(session), if given, runs in the session first. Returns
     the exit status: 0 passed, 1 failed, 77 skipped because a tool is missing."""
     if not os.access(program, os.X_OK):
         log(f"FAILED: the program '{program}' is not an executable file")
@@ -948,8 +948,8 @@ def run_on_x(program, test, env=None, logs=None, before=None):
         with Session(x11=True, logs=logs) as session:
             session.apply()
             try:
-                if before:
-                    before(session)
+                if prepare:
+                    prepare(session)
                 process = session.launch("canterly", [program], env=dict(
                     session.env, QT_QPA_PLATFORM="xcb", **(env or {})))
                 test(session, process)
