@@ -22,6 +22,16 @@ MenuBarKeys::MenuBarKeys(QMenuBar* bar) : QObject(bar), m_bar(bar)
             openPending();
     });
     bar->window()->installEventFilter(this);
+    // A menu's signal covers its items chosen by shortcut as well as from the menu.
+    connect(bar, &QMenuBar::triggered, this, &MenuBarKeys::dropPending);
+    for (QAction* action : bar->window()->actions())
+        connect(action, &QAction::triggered, this, &MenuBarKeys::dropPending);
+}
+
+void MenuBarKeys::dropPending()
+{
+    m_pending = nullptr;
+    m_settle.stop();
 }
 
 bool MenuBarKeys::needed()
@@ -34,6 +44,8 @@ bool MenuBarKeys::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_bar->window()) {
         if (event->type() == QEvent::WindowActivate && m_pending && !m_settle.isActive())
             openPending();
+        else if (event->type() == QEvent::Hide || event->type() == QEvent::Close)
+            dropPending();
         return QObject::eventFilter(watched, event);
     }
     if (event->type() != QEvent::KeyPress)

@@ -17,7 +17,9 @@ namespace canterly {
 // On Wayland, Qt 6.4 opens the other menu as the first one's surface goes; KWin 5.27 then takes
 // the keyboard from the program (a leave with no surface) before it gives it to the new menu,
 // and Qt closes the new menu with the keyboard's going. Opening it a moment later, once the
-// window has the keyboard again, works on every compositor.
+// window has the keyboard again, works on every compositor. A move still pending ends when the
+// window hides or closes, or when any command of the window runs (a menu item or its shortcut):
+// the menu is not to open by itself later.
 class MenuBarKeys final : public QObject
 {
     Q_OBJECT
@@ -34,6 +36,7 @@ protected:
 private:
     void moveTo(QMenu* from, int step);
     void openPending();
+    void dropPending();
 
     QMenuBar* m_bar;
     QPointer<QAction> m_pending;

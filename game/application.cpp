@@ -7,6 +7,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QIcon>
+#include <QRegularExpression>
 #include <QScreen>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +130,74 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     heldMessages.push_back(std::move(message));
 }
 
+// Workaround (Qt 6.4.2): Qt's own options, written out here as Qt lists them nowhere.
+// Re-check when Qt changes.
+// What QApplication and its X11 and Wayland platform plugins take out of the line (Qt 6.4),
+// with a value and without.
+constexpr const char* qtOptionsWithValue[] = {"platform",
+                                              "platformpluginpath",
+                                              "platformtheme",
+                                              "plugin",
+                                              "qwindowgeometry",
+                                              "qwindowicon",
+                                              "qwindowtitle",
+                                              "geometry",
+                                              "title",
+                                              "icon",
+                                              "session",
+                                              "display",
+                                              "name",
+                                              "visual",
+                                              "style",
+                                              "stylesheet",
+                                              "qmljsdebugger"};
+constexpr const char* qtFlags[] = {"reverse", "testability", "nograb", "dograb", "widgetcount"};
+
+// Workaround (Qt 6.4.2): Qt reads its options only as "-name value"; "-name=value" it leaves in
+// argv unread, so the option would be silently ignored. Re-check when Qt parses that form.
+// Returns the first Qt option written so, if any; -style=NAME and -stylesheet=FILE Qt reads.
+std::optional<QString> qtOptionWithEqualsSign(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            break;
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        if (!argument.startsWith(QLatin1Char('-')) || equals < 0)
+            continue;
+        QString name = argument.left(equals);
+        name.remove(0, name.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (name == QLatin1String("style") || name == QLatin1String("stylesheet"))
+            continue;
+        for (const char* option : qtOptionsWithValue)
+            if (name == QLatin1String(option))
+                return name;
+    }
+    return std::nullopt;
+}
+
+// Workaround (Qt 6.4.2): a window of 99999999x99999999 crashes Qt's painting, and a geometry it
+// cannot read it silently ignores. Re-check when Qt bounds the geometry itself.
+// Whether a window geometry as X11 writes it, [=][WxH][{+-}X{+-}Y], stays within what Qt can
+// paint.
+bool sensibleGeometry(const QString& geometry)
+{
+    constexpr int largest = 16384;
+    static const QRegularExpression form(
+        QStringLiteral("^=?(?:(\\d{1,9})x(\\d{1,9}))?(?:([+-]\\d{1,9})([+-]\\d{1,9}))?$"));
+    const QRegularExpressionMatch match = form.match(geometry);
+    if (!match.hasMatch() || geometry.isEmpty() || geometry == QLatin1String("="))
+        return false;
+    for (int part : {1, 2})
+        if (match.hasCaptured(part) &&
+            (match.captured(part).toInt() < 1 || match.captured(part).toInt() > largest))
+            return false;
+    for (int part : {3, 4})
+        if (match.hasCaptured(part) && std::abs(match.captured(part).toInt()) > largest)
+            return false;
+    return true;
+}
+
 QStringList argumentList(int argc, char* argv[])
 {
     QStringList arguments;
@@ -162,18 +231,18 @@ CommandLine::CommandLine(const QStringList& arguments)
                                      QStringLiteral("Show the version and exit."));
     parser.addOption(help);
     parser.addOption(version);
-    // Workaround (Qt 6.4.2): Qt's own options, written out here as Qt lists them nowhere.
-    // Re-check when Qt changes.
-    // What QApplication and its X11 and Wayland platform plugins take out of the line (Qt 6.4),
-    // with a value and without.
-    for (const char* name :
-         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-          "qwindowicon", "qwindowtitle", "geometry", "title", "icon", "session", "display", "name",
-          "visual", "style", "stylesheet", "qmljsdebugger"})
+    for (const char* name : qtOptionsWithValue)
         parser.addOption(QCommandLineOption(fromLatin1(name), QString(), QStringLiteral("value")));
-    for (const char* name : {"reverse", "testability", "nograb", "dograb", "widgetcount"})
+    for (const char* name : qtFlags)
         parser.addOption(QCommandLineOption(fromLatin1(name)));
     const bool parsed = parser.parse(arguments);
+    const std::optional<QString> withEquals = qtOptionWithEqualsSign(arguments);
+    QString badGeometry;
+    for (const char* name : {"qwindowgeometry", "geometry"})
+        if (parsed && parser.isSet(fromLatin1(name)) &&
+            !sensibleGeometry(parser.value(fromLatin1(name))))
+            badGeometry =
+                QStringLiteral("-%1 '%2'").arg(fromLatin1(name), parser.value(fromLatin1(name)));
 
     // --help and --version win over whatever else is on the line.
     if (parser.isSet(help)) {
@@ -195,6 +264,16 @@ CommandLine::CommandLine(const QStringList& arguments)
     } else if (!parsed) {
         m_request = Request::Error;
         m_text = QStringLiteral("%1: %2 Try '%1 --help'.\n").arg(program, parser.errorText());
+    } else if (withEquals) {
+        m_request = Request::Error;
+        m_text = QStringLiteral("%1: Qt's option '-%2' takes its value as the next argument "
+                                "(-%2 VALUE). Try '%1 --help'.\n")
+                     .arg(program, *withEquals);
+    } else if (!badGeometry.isEmpty()) {
+        m_request = Request::Error;
+        m_text = QStringLiteral("%1: %2 is not a window geometry WIDTHxHEIGHT+X+Y of at most "
+                                "16384 pixels each. Try '%1 --help'.\n")
+                     .arg(program, badGeometry);
     } else if (!parser.positionalArguments().isEmpty()) {
         m_request = Request::Error;
         m_text = QStringLiteral("%1: Unexpected argument '%2'. Try '%1 --help'.\n")

@@ -1,8 +1,12 @@
 #include "windowsize.h"
 
+#include "x11desktop.h"
+
 #include <QApplication>
 #include <QByteArray>
+#include <QMainWindow>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
@@ -64,6 +68,39 @@ LayoutScale usualTwips()
     return fittingNow(1, LayoutScale::nativeTwipsPerPixel);
 }
 
+// Puts a main window's client into a scroll area that fills the window, or takes it out again.
+void showInScrollArea(QMainWindow* window, QWidget* client, bool scroll)
+{
+    auto* scroller = qobject_cast<QScrollArea*>(window->centralWidget());
+    if (scroll == (scroller != nullptr))
+        return;
+    if (scroll) {
+        window->takeCentralWidget();
+        scroller = new QScrollArea;
+        scroller->setObjectName(QStringLiteral("scroller"));
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setWidget(client);
+        window->setCentralWidget(scroller);
+    } else {
+        scroller->takeWidget();
+        window->setCentralWidget(client); // and deletes the scroll area
+    }
+    client->show();
+}
+
+// The size of a main window that shows its client of this size in a scroll area, within the
+// room the area leaves inside the frame: the whole client where there is room for it on an
+// axis, with a scroll bar on the other.
+QSize scrolledWindowSize(const QWidget* window, QSize client, int menuBarHeight, QSize room)
+{
+    const int bar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, window);
+    const QSize whole = client + QSize(0, menuBarHeight);
+    const bool scrollsDown = whole.height() > room.height();
+    const bool scrollsAcross = whole.width() + (scrollsDown ? bar : 0) > room.width();
+    return QSize(std::min(whole.width() + (scrollsDown ? bar : 0), room.width()),
+                 std::min(whole.height() + (scrollsAcross ? bar : 0), room.height()));
+}
+
 } // namespace
 
 QMargins windowFrame(const QWidget* window)
@@ -75,6 +112,9 @@ QMargins windowFrame(const QWidget* window)
     for (const QWindow* shown : QGuiApplication::topLevelWindows())
         if (shown->isVisible() && shown->type() == Qt::Window && !shown->frameMargins().isNull())
             return shown->frameMargins();
+    // With nobody to draw one, a frame guessed would move the windows further than they must.
+    if (onX11WithoutWindowManager())
+        return {};
     return usualFrame;
 }
 
@@ -183,7 +223,16 @@ Fit fitWindow(QWidget* window, QWidget* client, const layout::Window& layout, in
         window->resize(size);
     } else {
         client->setFixedSize(size);
-        window->adjustSize(); // the client area with the menu bar, as it will be shown
+        // Where even the smallest readable text leaves the window larger than the area, its
+        // client scrolls, so that every control can still be brought into view.
+        const bool scroll = screen && !area.isEmpty() && !windowFits(twips, layout, area, extras);
+        if (auto* main = qobject_cast<QMainWindow*>(window))
+            showInScrollArea(main, client, scroll);
+        if (scroll)
+            window->resize(scrolledWindowSize(window, size, menuBarHeight,
+                                              area.size().shrunkBy(extras.frame)));
+        else
+            window->adjustSize(); // the client area with the menu bar, as it will be shown
     }
     // The default QFont sets nothing, so the client follows the application's font again.
     client->setFont(twips.fontScale() != 1 ? twips.font(layout::Font::Default) : QFont());

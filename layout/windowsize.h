@@ -38,7 +38,8 @@ struct WindowExtras
 };
 
 // The frame that the desktop draws around a top-level window: the real one once a window of
-// the program has been shown, until then what desktops usually draw.
+// the program has been shown, until then what desktops usually draw; none on X11 without a
+// window manager.
 QMargins windowFrame(const QWidget* window = nullptr);
 
 // The part of the screen that a window may take: the available area that the platform reports,

@@ -7,6 +7,7 @@
 #include "scriptedrandom.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
@@ -15,10 +16,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 using namespace canterly;
@@ -42,15 +45,19 @@ class FakePortal final : public QObject, protected QDBusContext
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 
 public:
-    // Whether the portal knows the setting at all, and its value.
+    // Whether the portal knows the setting at all, and its value (a uint32 from a sound portal).
     bool knowsColorScheme = true;
-    uint colorScheme = 0;
-    int reads = 0;
+    QVariant colorScheme = 0u;
+    int reads = 0;     // of the colour scheme
+    QVariant contrast; // none: a portal that does not know the setting
 
 public Q_SLOTS:
     QDBusVariant Read(const QString& nameSpace, const QString& key)
     {
-        ++reads;
+        if (key == QLatin1String("color-scheme"))
+            ++reads;
+        if (key == QLatin1String("contrast") && contrast.isValid())
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(contrast)));
         if (!knowsColorScheme || nameSpace != QLatin1String("org.freedesktop.appearance") ||
             key != QLatin1String("color-scheme")) {
             sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
@@ -60,6 +67,21 @@ public Q_SLOTS:
         return QDBusVariant(QVariant::fromValue(QDBusVariant(colorScheme)));
     }
 };
+
+// The WCAG contrast between two colours, 1 to 21.
+double contrastOf(const QColor& one, const QColor& other)
+{
+    const auto luminance = [](const QColor& color) {
+        const auto channel = [](double c) {
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+               0.0722 * channel(color.blueF());
+    };
+    const double a = luminance(one);
+    const double b = luminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
 
 bool isDark(const QPalette& palette)
 {
@@ -94,7 +116,7 @@ private:
         }
     }
 
-    void changeSetting(const QString& nameSpace, const QString& key, uint value)
+    void changeSetting(const QString& nameSpace, const QString& key, const QVariant& value)
     {
         QDBusMessage signal = QDBusMessage::createSignal(portalPath, portalInterface,
                                                          QStringLiteral("SettingChanged"));
@@ -102,14 +124,29 @@ private:
         QVERIFY(portalBus.send(signal));
     }
 
+    // A gsettings of this test's own: a shell script with this body.
+    QString fakeGSettings(const QByteArray& body)
+    {
+        const QString path = config.filePath(QStringLiteral("gsettings"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {};
+        file.write("#!/bin/sh\n" + body + '\n');
+        file.setPermissions(file.permissions() | QFile::ExeOwner);
+        return path;
+    }
+
     // GNOME's setting as gsettings reads it from a key file of this test's own.
-    void setGnomeSetting(const char* value)
+    void setGnomeSetting(const char* value, const char* highContrast = "")
     {
         QFile file(config.filePath(QStringLiteral("glib-2.0/settings/keyfile")));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write("[org/gnome/desktop/interface]\n");
         if (*value != 0)
             file.write(QByteArray("color-scheme=") + value + '\n');
+        if (*highContrast != 0)
+            file.write(QByteArray("[org/gnome/desktop/a11y/interface]\nhigh-contrast=") +
+                       highContrast + '\n');
     }
 
 private Q_SLOTS:
@@ -131,8 +168,9 @@ private Q_SLOTS:
     {
         QApplication::setPalette(theme);
         portal.knowsColorScheme = true;
-        portal.colorScheme = 0;
+        portal.colorScheme = 0u;
         portal.reads = 0;
+        portal.contrast = QVariant();
     }
 
     void cleanup() { servePortal(false); }
@@ -195,7 +233,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, gnomeValue);
         QFETCH(int, scheme);
         portal.knowsColorScheme = desktop == portalKnowsIt;
-        portal.colorScheme = portalValue;
+        portal.colorScheme = QVariant::fromValue(portalValue);
         if (desktop != noBus)
             servePortal(true);
         setGnomeSetting(gnomeValue.constData());
@@ -221,7 +259,7 @@ private Q_SLOTS:
 
     void thePaletteChangesWithThePortalsSettingWhileRunning()
     {
-        portal.colorScheme = 2;
+        portal.colorScheme = 2u;
         servePortal(true);
         testing::ScriptedRandom random;
         random.addOdds(4, 6);
@@ -234,7 +272,7 @@ private Q_SLOTS:
 
         const QString appearance = QStringLiteral("org.freedesktop.appearance");
         const QString colorScheme = QStringLiteral("color-scheme");
-        changeSetting(appearance, colorScheme, 1);
+        changeSetting(appearance, colorScheme, 1u);
         QTRY_COMPARE(applied.size(), 2);
         QCOMPARE(follower.scheme(), ColorScheme::Dark);
         // Every window and control takes it, the race window and the stake box among them.
@@ -243,21 +281,216 @@ private Q_SLOTS:
         QVERIFY(isDark(windows.betForm().controls().OutOf->palette()));
 
         // Another setting of the portal changes nothing.
-        changeSetting(QStringLiteral("org.gnome.desktop.interface"), colorScheme, 2);
-        changeSetting(appearance, QStringLiteral("accent-color"), 2);
-        changeSetting(appearance, colorScheme, 0);
+        changeSetting(QStringLiteral("org.gnome.desktop.interface"), colorScheme, 2u);
+        changeSetting(appearance, QStringLiteral("accent-color"), 2u);
+        changeSetting(appearance, colorScheme, 0u);
         QTRY_COMPARE(applied.size(), 3);
         QCOMPARE(follower.scheme(), ColorScheme::NoPreference);
         QCOMPARE(QApplication::palette(), theme);
 
-        changeSetting(appearance, colorScheme, 2);
+        changeSetting(appearance, colorScheme, 2u);
         QTRY_COMPARE(applied.size(), 4);
         QCOMPARE(QApplication::palette(), QApplication::style()->standardPalette());
     }
 
+    // The portal's colour scheme is a uint32 of 0, 1 or 2; anything else is read as though the
+    // portal had no such setting, answered or sent as a change.
+    void aPortalValueOfTheWrongTypeOrOutOfRangeIsAbsent_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("int64 that wraps round to 1") << QVariant(qlonglong(-4294967295LL));
+        QTest::newRow("string \"1\"") << QVariant(QStringLiteral("1"));
+        QTest::newRow("int32 1") << QVariant(int{1});
+        QTest::newRow("double 1") << QVariant(1.0);
+        QTest::newRow("boolean true") << QVariant(true);
+        QTest::newRow("uint32 out of range") << QVariant(uint{4294967295U});
+        QTest::newRow("uint32 3") << QVariant(uint{3});
+    }
+
+    void aPortalValueOfTheWrongTypeOrOutOfRangeIsAbsent()
+    {
+        QFETCH(QVariant, value);
+        // Answered to the question: GNOME's setting is read instead.
+        portal.colorScheme = value;
+        servePortal(true);
+        setGnomeSetting("'prefer-light'");
+        {
+            DesktopColorScheme follower;
+            QSignalSpy applied(&follower, &DesktopColorScheme::applied);
+            follower.start();
+            QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 1, 10000);
+            QCOMPARE(follower.scheme(), ColorScheme::Light);
+        }
+
+        // Sent as a change: ignored, so that only the sound change after it is applied.
+        portal.colorScheme = 2u;
+        DesktopColorScheme follower;
+        QSignalSpy applied(&follower, &DesktopColorScheme::applied);
+        follower.start();
+        QTRY_COMPARE(applied.size(), 1);
+        const QString appearance = QStringLiteral("org.freedesktop.appearance");
+        const QString colorScheme = QStringLiteral("color-scheme");
+        changeSetting(appearance, colorScheme, value);
+        changeSetting(appearance, colorScheme, 0u);
+        QTRY_COMPARE(applied.size(), 2);
+        QCOMPARE(applied.at(1).at(0).value<ColorScheme>(), ColorScheme::NoPreference);
+    }
+
+    // A gsettings that floods its output, or never ends, is stopped and its answer taken as
+    // none: the game neither runs out of memory nor waits for it.
+    void aHelperThatFloodsOrNeverEndsIsCutOff_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::newRow("writes for ever") << QByteArray("exec yes \"'prefer-dark'\"");
+        QTest::newRow("never ends") << QByteArray("exec sleep 600");
+        QTest::newRow("answers, then never ends")
+            << QByteArray("echo \"'prefer-dark'\"; exec sleep 600");
+    }
+
+    void aHelperThatFloodsOrNeverEndsIsCutOff()
+    {
+        QFETCH(QByteArray, script);
+        const QString gsettings = fakeGSettings(script);
+        QVERIFY(!gsettings.isEmpty());
+        DesktopColorScheme follower(QDBusConnection(QStringLiteral("none")), gsettings);
+        QSignalSpy applied(&follower, &DesktopColorScheme::applied);
+        follower.start();
+        QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 1, 30000);
+        QCOMPARE(follower.scheme(), ColorScheme::NoPreference);
+    }
+
+    // High contrast where the portal's contrast or, without it, GNOME's key asks for it; in
+    // black and white, white on black where dark is preferred, every text at 21:1.
+    void highContrastFollowsTheDesktop_data()
+    {
+        QTest::addColumn<int>("desktop");             // a Desktop
+        QTest::addColumn<QVariant>("portalContrast"); // none: the portal lacks the setting
+        QTest::addColumn<QByteArray>("gnomeValue");
+        QTest::addColumn<bool>("highContrast");
+        QTest::newRow("portal asks for it")
+            << int{portalKnowsIt} << QVariant(1u) << QByteArray("false") << true;
+        QTest::newRow("portal asks for none, over GNOME's key")
+            << int{portalKnowsIt} << QVariant(0u) << QByteArray("true") << false;
+        QTest::newRow("portal's value of the wrong type: GNOME's key")
+            << int{portalKnowsIt} << QVariant(QStringLiteral("1")) << QByteArray("false") << false;
+        QTest::newRow("portal without the setting: GNOME's key")
+            << int{portalKnowsIt} << QVariant() << QByteArray("true") << true;
+        QTest::newRow("no session bus: GNOME's key")
+            << int{noBus} << QVariant() << QByteArray("true") << true;
+        QTest::newRow("no session bus: GNOME's key off")
+            << int{noBus} << QVariant() << QByteArray("false") << false;
+    }
+
+    void highContrastFollowsTheDesktop()
+    {
+        QFETCH(int, desktop);
+        QFETCH(QVariant, portalContrast);
+        QFETCH(QByteArray, gnomeValue);
+        QFETCH(bool, highContrast);
+        portal.contrast = portalContrast;
+        if (desktop != noBus)
+            servePortal(true);
+        setGnomeSetting("'prefer-dark'", gnomeValue.constData());
+        portal.colorScheme = 1u;
+
+        DesktopColorScheme follower(desktop == noBus ? QDBusConnection(QStringLiteral("none"))
+                                                     : QDBusConnection::sessionBus());
+        QSignalSpy applied(&follower, &DesktopColorScheme::applied);
+        follower.start();
+        QTRY_COMPARE_WITH_TIMEOUT(applied.size(), 1, 10000);
+        QCOMPARE(follower.highContrast(), highContrast);
+        QCOMPARE(follower.scheme(), ColorScheme::Dark);
+        const QPalette palette = QApplication::palette();
+        QCOMPARE(palette, paletteFor(ColorScheme::Dark, theme, highContrast));
+        if (!highContrast)
+            return;
+        QCOMPARE(palette.color(QPalette::Window), QColor(Qt::black));
+        QCOMPARE(palette.color(QPalette::WindowText), QColor(Qt::white));
+        QCOMPARE(palette.color(QPalette::Base), QColor(Qt::black));
+        QCOMPARE(palette.color(QPalette::Text), QColor(Qt::white));
+        const QPalette light = paletteFor(ColorScheme::Light, theme, true);
+        QCOMPARE(light.color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(light.color(QPalette::ButtonText), QColor(Qt::black));
+    }
+
+    void highContrastChangesWithThePortalWhileRunning()
+    {
+        portal.contrast = 0u;
+        portal.colorScheme = 2u;
+        servePortal(true);
+        DesktopColorScheme follower;
+        QSignalSpy applied(&follower, &DesktopColorScheme::applied);
+        follower.start();
+        QTRY_COMPARE(applied.size(), 1);
+        QVERIFY(!follower.highContrast());
+        const QString appearance = QStringLiteral("org.freedesktop.appearance");
+        changeSetting(appearance, QStringLiteral("contrast"), QStringLiteral("1")); // ignored
+        changeSetting(appearance, QStringLiteral("contrast"), 1u);
+        QTRY_COMPARE(applied.size(), 2);
+        QVERIFY(follower.highContrast());
+        QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(Qt::white));
+        changeSetting(appearance, QStringLiteral("contrast"), 0u);
+        QTRY_COMPARE(applied.size(), 3);
+        QCOMPARE(QApplication::palette(), QApplication::style()->standardPalette());
+    }
+
+    // In high contrast the focus frame stands out from the window at 3:1 or more, light and
+    // dark: measured on the pixels that the focus adds to a horse's box as it is drawn.
+    void theFocusFrameStandsOutInHighContrast_data()
+    {
+        QTest::addColumn<int>("scheme");
+        QTest::newRow("light") << static_cast<int>(ColorScheme::Light);
+        QTest::newRow("dark") << static_cast<int>(ColorScheme::Dark);
+    }
+
+    void theFocusFrameStandsOutInHighContrast()
+    {
+        QFETCH(int, scheme);
+        const QPalette palette = paletteFor(static_cast<ColorScheme>(scheme), theme, true);
+        QApplication::setPalette(palette);
+        testing::ScriptedRandom random;
+        random.addOdds(4, 6);
+        GameWindows windows(random);
+        BetForm& form = windows.betForm();
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.setAttribute(Qt::WA_KeyboardFocusChange); // as after a key
+        QCheckBox* box = form.horseBox(1);
+        form.controls().bet->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!box->hasFocus());
+        const QImage without = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(box->hasFocus());
+        const QImage with = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(with.size(), without.size());
+
+        // The focus frame: the pixels that the focus changes, of which those at 3:1 or more
+        // against the window must draw at least a line along the box.
+        const QColor window = palette.color(QPalette::Window);
+        int changed = 0;
+        int standingOut = 0;
+        double strongest = 1;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x) {
+                if (with.pixel(x, y) == without.pixel(x, y))
+                    continue;
+                ++changed;
+                const double contrast = contrastOf(QColor(with.pixel(x, y)), window);
+                strongest = std::max(strongest, contrast);
+                standingOut += contrast >= 3;
+            }
+        qInfo("%d pixels changed by the focus, %d of them at 3:1 or more against %s; the "
+              "strongest %.2f:1",
+              changed, standingOut, qPrintable(window.name()), strongest);
+        QVERIFY2(changed > 0, "the focus draws nothing");
+        QVERIFY(standingOut >= with.width() / box->devicePixelRatio());
+        QApplication::setPalette(theme);
+    }
+
     void theHorsePicturesKeepTheirColoursInTheDark()
     {
-        portal.colorScheme = 2;
+        portal.colorScheme = 2u;
         servePortal(true);
         testing::ScriptedRandom random;
         random.addOdds(4, 6);
@@ -274,7 +507,7 @@ private Q_SLOTS:
         follower.start();
         QTRY_COMPARE(applied.size(), 1);
         changeSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
-                      1);
+                      1u);
         QTRY_COMPARE(applied.size(), 2);
         QVERIFY(isDark(race.palette()));
         QCOMPARE(horse->grab(QRect(QPoint(0, 0), picture)).toImage(), light);
@@ -282,7 +515,7 @@ private Q_SLOTS:
 
     void nothingIsAskedBeforeTheWindowsFirstFrame()
     {
-        portal.colorScheme = 1;
+        portal.colorScheme = 1u;
         servePortal(true);
         testing::ScriptedRandom random;
         random.addOdds(4, 6);

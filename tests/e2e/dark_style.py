@@ -7,8 +7,9 @@ Usage: dark_style.py CANTERLY OUTPUT_DIR
 GNOME's setting lives in a key file of this test's own (GSETTINGS_BACKEND=keyfile), which the
 portal, started by D-Bus for the game's first question, reads too. The game starts with
 'prefer-dark': the betting window turns dark; the setting goes to 'default' and back to
-'prefer-dark' with gsettings while the game runs: the window follows each time. The pictures
-are kept in OUTPUT_DIR, with the logs of the private X server and session bus
+'prefer-dark' with gsettings while the game runs: the window follows each time, and asks the
+window manager for frames to match (its _GTK_THEME_VARIANT property, read with xprop). The
+pictures are kept in OUTPUT_DIR, with the logs of the private X server and session bus
 (tests/support/player.py) and the program.
 
 Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
@@ -47,13 +48,22 @@ def expect_background(window, path, dark, why):
     level = poll(f"the betting window to turn {want} {why}", shown, timeout=10, interval=0.2)
     log(f"  {why}: background grey {level}, {want}")
 
+    def variant():
+        result = run("xprop", "-id", str(window), "_GTK_THEME_VARIANT")
+        printed = result.stdout.strip()
+        return printed.endswith(f'"{want}"') and printed
+
+    printed = poll(f"the betting window to ask for {want} frames {why}", variant, timeout=10,
+                   interval=0.2)
+    log(f"  {why}: {printed}")
+
 
 def main():
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         return 64
     program, out = os.path.abspath(sys.argv[1]), sys.argv[2]
-    for tool, package in (("xdotool", "xdotool"), ("import", "imagemagick"),
+    for tool, package in (("xdotool", "xdotool"), ("import", "imagemagick"), ("xprop", "x11-utils"),
                           ("gsettings", "libglib2.0-bin"),
                           ("dbus-update-activation-environment", "dbus-bin"), (PORTAL, "xdg-desktop-portal"),
                           (GTK_PORTAL, "xdg-desktop-portal-gtk")):

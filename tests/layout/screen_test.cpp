@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -118,9 +119,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, inRaceWindow);
         QFETCH(QString, line);
-        QWidget* window = inRaceWindow ? static_cast<QWidget*>(&race()) : windows->aboutWindow();
-        auto* widget = window->findChild<QWidget*>(line);
+        QWidget* top = inRaceWindow ? static_cast<QWidget*>(&race()) : windows->aboutWindow();
+        auto* widget = top->findChild<QWidget*>(line);
         QVERIFY(widget);
+        // The client area whole, even where it scrolls on a small screen.
+        QWidget* window = widget->parentWidget();
         const QImage image = shown(window);
         const QRgb ink = widget->palette().color(QPalette::WindowText).rgb();
         const QRgb background = window->palette().color(QPalette::Window).rgb();
@@ -267,6 +270,41 @@ private Q_SLOTS:
             if (frame.y() != own.y())
                 QVERIFY2(frame.y() < own.y() && frame.bottom() >= area.bottom() - 40,
                          qPrintable(name));
+        }
+    }
+
+    // From 640 x 360 logical pixels up, each window with the desktop's frame lies inside the
+    // usable area, and every control is in view or in a scroll area that is: the player can
+    // reach each one.
+    void everyControlIsOnTheScreenOrInAScrollAreaThatIs()
+    {
+        const QRect area = available();
+        // The part of a widget that its parents leave in view, on the screen.
+        const auto onScreen = [](const QWidget* widget) {
+            QRect shown = widget->rect();
+            for (const QWidget* inner = widget; inner->parentWidget() && !inner->isWindow();
+                 inner = inner->parentWidget())
+                shown = inner->parentWidget()->rect().intersected(shown.translated(inner->pos()));
+            return QRect(widget->window()->mapToGlobal(shown.topLeft()), shown.size());
+        };
+        for (const Window& top : allWindows()) {
+            const QString name = QString::fromUtf8(top.layout.name);
+            QVERIFY2(area.contains(top.window->geometry().marginsAdded(top.extras.frame)),
+                     qPrintable(name + QStringLiteral(" lies inside the usable area")));
+            for (const QWidget* control : top.window->findChildren<QWidget*>()) {
+                if (control->objectName().isEmpty() || !control->isVisibleTo(top.window))
+                    continue;
+                const QWidget* scroller = control->parentWidget();
+                while (scroller && !qobject_cast<const QScrollArea*>(scroller))
+                    scroller = scroller->parentWidget();
+                const QString what = name + QLatin1Char(' ') + control->objectName();
+                if (scroller)
+                    QVERIFY2(area.contains(onScreen(scroller)),
+                             qPrintable(what + QStringLiteral(" scrolls in view")));
+                else
+                    QVERIFY2(area.contains(onScreen(control)),
+                             qPrintable(what + QStringLiteral(" is on the screen")));
+            }
         }
     }
 

@@ -3,7 +3,8 @@
 # exit status, its standard output and its standard error against a table:
 #   the command line is judged before any display: --help and --version answer, Qt's own options
 #   (-platform, -display, -style, -reverse) are taken, and any other argument is a one-line error
-#   with status 2; no display, a display nobody serves, or a platform plugin that is missing or
+#   with status 2, as is a Qt option Qt would ignore (-platform=NAME) or crash on (a window
+#   geometry of 99999999 pixels); no display, a display nobody serves, or a platform plugin that is missing or
 #   cannot open is one line that names it, and status 1; an 8-bit X screen is refused with one
 #   line and status 1; a good display starts the game. Then a whole race is played by keys on a
 #   15-bit X screen.
@@ -119,6 +120,15 @@ check "a word argument needs no display"         2 "" \
     "$name: Unexpected argument 'extra'. Try '$name --help'." -- extra
 check "a wrong option before a dead display"     2 ""  "$(unknown foo)"   DISPLAY="$dead" -- --foo
 check "Qt's options need no display to be taken" 2 ""  "$(unknown foo)"   -- -style fusion -display "$dead" --foo
+equals() { echo "$name: Qt's option '-$1' takes its value as the next argument (-$1 VALUE). Try '$name --help'."; }
+geometry() { echo "$name: -$1 '$2' is not a window geometry WIDTHxHEIGHT+X+Y of at most 16384 pixels each. Try '$name --help'."; }
+check "-platform=NAME, which Qt ignores"         2 ""  "$(equals platform)" DISPLAY="$dead" -- -platform=offscreen
+check "--display=NAME, which Qt ignores"         2 ""  "$(equals display)" -- --display=:0
+check "-style=NAME is Qt's own form"           124 ""  ""                 -- -platform offscreen -style=fusion
+huge=99999999x99999999+0+0
+check "a window size Qt crashes on"              2 ""  "$(geometry qwindowgeometry $huge)" -- -platform offscreen -qwindowgeometry $huge
+check "a window geometry Qt cannot read"         2 ""  "$(geometry geometry 640by480)" -- -platform offscreen -geometry 640by480
+check "a sound window geometry starts the game" 124 "" ""                 -- -platform offscreen -qwindowgeometry 800x600+10-20
 check "no DISPLAY and no WAYLAND_DISPLAY"        1 ""  "$name: $no_display" --
 check "a DISPLAY that no server answers"         1 ""  "$name: cannot open the X display \"$dead\"" DISPLAY="$dead" --
 check "-display that no server answers"          1 ""  "$name: cannot open the X display \"$dead\"" DISPLAY="$deep" -- -display "$dead"

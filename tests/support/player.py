@@ -536,6 +536,15 @@ def photograph(window, path):
     return (width, height, rgb) if len(rgb) == 3 * width * height else None
 
 
+def window_geometry(window):
+    """(x, y, width, height) of an X window, its client area, as xdotool reports it."""
+    printed = xdotool("getwindowgeometry", window)
+    place = re.search(r"Position: (-?\d+),(-?\d+)", printed)
+    size = re.search(r"Geometry: (\d+)x(\d+)", printed)
+    check(place and size, f"xdotool printed no geometry: {printed!r}")
+    return tuple(map(int, place.groups())) + tuple(map(int, size.groups()))
+
+
 def screenshot(path, window=None, crop=None):
     """Saves the X window with this id (or the part crop, WxH+X+Y, of the screen) as a picture;
     waits until it shows more than a blank window would (8 colours)."""
