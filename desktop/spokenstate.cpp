@@ -3,8 +3,11 @@
 #include "accessibleinterfaces.h"
 #include "game.h"
 
+#include <QEvent>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 namespace canterly {
 namespace {
@@ -21,6 +24,31 @@ void describe(QWidget* control, const QString& description)
     if (control->accessibleDescription() != description)
         control->setAccessibleDescription(description);
 }
+
+// Calls back when the window watched becomes the active window, and when it stops being it.
+class ActivationWatch final : public QObject
+{
+public:
+    ActivationWatch(QWidget* window, std::function<void()> activated,
+                    std::function<void()> deactivated)
+        : QObject(window), m_activated(std::move(activated)), m_deactivated(std::move(deactivated))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            m_activated();
+        else if (event->type() == QEvent::WindowDeactivate)
+            m_deactivated();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_activated;
+    std::function<void()> m_deactivated;
+};
 
 } // namespace
 
@@ -87,24 +115,73 @@ void SpokenState::show(const GameState& state)
     const bool leaderReported = updateReport(state);
     if (leaderReported)
         announce(m_report);
-    if (first || m_report != report)
-        describeRaceControls();
+    else if (first || m_report != report)
+        describeRaceControls(state);
+    if (!first && state.Money != m_seen.Money)
+        announceScore(scoreDescription(state.Money));
     m_seen = state;
 }
 
 void SpokenState::describeRaceWindow(const RaceControls& race)
 {
     m_race = race;
+    m_activationWatch = new ActivationWatch(
+        m_race.score->window(), [this] { announcePendingScore(); }, [this] { raceWindowLeft(); });
     if (m_described)
-        describeRaceControls();
+        describeRaceControls(m_currentState());
 }
 
-void SpokenState::describeRaceControls()
+void SpokenState::describeRaceControls(const GameState& state)
 {
     if (!m_race.score)
         return;
+    // The leader's reports are announced only: a description that changes under the focus is
+    // not spoken, and what was said of the start is not said again after the race.
+    const QString description = raceRuns(state) ? raceStartReport(state) : QString();
     for (QWidget* control : {m_race.score, m_race.horse1, m_race.horse2})
-        describe(control, m_report);
+        describe(control, description);
+}
+
+void SpokenState::announceScore(const QString& text)
+{
+    if (!m_race.score || !m_race.score->window()->isVisible())
+        return; // the stake box's description tells it on the betting window
+    QWidget* window = m_race.score->window();
+    m_pendingScore = text;
+    if (window->isActiveWindow()) {
+        // After the events of what the player did now, which Orca speaks first.
+        QTimer::singleShot(0, m_activationWatch, [this] { announcePendingScore(); });
+    }
+}
+
+// The result's message takes the focus from the race window: the start's report is taken off its
+// controls then, rather than once the result is dismissed and a control has the focus again,
+// for Orca says nothing useful for a description that changes under the focus.
+void SpokenState::raceWindowLeft()
+{
+    if (!m_described || !finishReached(m_currentState()))
+        return;
+    // After the message's own events, which take the focus from the race window's controls.
+    QTimer::singleShot(0, m_activationWatch, [this] {
+        GameState over = m_currentState();
+        over.Racing.clear();
+        describeRaceControls(over);
+    });
+}
+
+void SpokenState::announcePendingScore()
+{
+    if (m_pendingScore.isEmpty() || !m_race.score)
+        return;
+    const QString score = std::exchange(m_pendingScore, QString());
+    // Orca says the focused score box with the window; a notification would cut it off.
+    if (m_race.score->window()->focusWidget() == m_race.score)
+        return;
+    // After the window's activation and focus events, which break off what comes before them.
+    QTimer::singleShot(0, m_activationWatch, [this, score] {
+        m_report = score;
+        announce(score);
+    });
 }
 
 // Workaround (Qt 6.4.2, Orca 43): the leader is announced by a notification, not by a change of
@@ -128,17 +205,28 @@ void SpokenState::announce(const QString& text)
     m_announcer->show();
 }
 
+// A shown announcer is shown again with its window, and Orca would say it again at the next
+// race.
+void SpokenState::hideAnnouncement()
+{
+    if (m_announcer)
+        m_announcer->hide();
+}
+
 bool SpokenState::updateReport(const GameState& state)
 {
     const bool racing = raceRuns(state);
     if (racing && !raceRuns(m_seen)) {
+        hideAnnouncement();
         m_report = raceStartReport(state);
         m_reportedQuarter = 0;
         m_movesSinceReport = 0;
+        m_reportedLeader = false;
         return false;
     }
-    if (state.Money != m_seen.Money) {
-        m_report = scoreDescription(state.Money);
+    if (!racing && raceRuns(m_seen)) {
+        hideAnnouncement();
+        m_report.clear();
         return false;
     }
     if (!racing || (state.pHorse1 == m_seen.pHorse1 && state.pHorse2 == m_seen.pHorse2))
@@ -147,18 +235,16 @@ bool SpokenState::updateReport(const GameState& state)
     const int quarter = quartersRun(state);
     if (quarter <= m_reportedQuarter || quarter >= 4)
         return false;
-    // Orca breaks off what it is saying for a new description: the start's report has three
-    // seconds before the first quarter is reported, unless the race ends sooner.
     const std::optional<int> left = ticksLeft(state);
-    const bool nearlyOver = left && *left <= ticksNearTheEnd;
-    if (m_movesSinceReport >= ticksBetweenReports ||
-        (nearlyOver && m_movesSinceReport >= ticksBetweenReportsNearTheEnd)) {
-        m_report = leaderReport(leader(state), quarter);
-        m_reportedQuarter = quarter;
-        m_movesSinceReport = 0;
-        return true;
-    }
-    return false;
+    const bool resultNear = !left || *left <= ticksClearOfTheResult;
+    const int wait = m_reportedLeader ? ticksBetweenReports : ticksBeforeTheFirstReport;
+    if (resultNear || m_movesSinceReport < wait)
+        return false;
+    m_report = leaderReport(leader(state), quarter);
+    m_reportedQuarter = quarter;
+    m_movesSinceReport = 0;
+    m_reportedLeader = true;
+    return true;
 }
 
 } // namespace canterly

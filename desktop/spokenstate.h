@@ -32,10 +32,13 @@ struct RaceControls
 // Orca speaks with a control when it takes the focus (a window's first announcement included):
 //   * a horse's box: the odds drawn for that horse;
 //   * the stake box: the score, which the stake may not exceed;
-//   * the race window's controls that take the focus: the race report, which says that a race
-//     has started, the horse bet on and the odds; while it runs, the leader and the quarter of
-//     the track it has passed, a few times a race, which is also announced wherever the focus
-//     is; and the score whenever it changes.
+//   * the race window's controls that take the focus: while a race runs, that it has started,
+//     the horse bet on and the odds; nothing once it is over.
+// And what it announces wherever the focus is, as a notification: the leader and the quarter of
+// the track it has passed, when the start has been heard and the result is not near; and the new
+// score, once the window it changed under has the keyboard again, unless the focus is on the
+// score box, which says it itself. Orca breaks off what it is saying for a notification, and a
+// window or focus change breaks off a notification: that sets the reports' timing.
 // Nothing is written while no assistive technology is active; when one becomes active, the
 // descriptions are written from the state then.
 class SpokenState final : public QAccessible::ActivationObserver
@@ -61,18 +64,26 @@ public:
     static QString leaderReport(int horse, int quarter); // quarter: 1 to 3
     const QString& raceReport() const { return m_report; }
 
-    // Race ticks between two reports (the start's included) of the leader: three seconds, and
-    // one in the last four ticks of the race, so that every race has a report while it runs.
-    static constexpr int ticksBetweenReports = 30;
-    static constexpr int ticksNearTheEnd = 4;
-    static constexpr int ticksBetweenReportsNearTheEnd = 10;
+    // Race ticks of 100 ms. The start's report, said with the window and the score box, takes
+    // six seconds at a normal speech rate, and a leader's report a second and a half: the
+    // leader is reported, with the quarter of the track it has passed, once the start has been
+    // heard, a report apart, and while the race has long enough to run for the report to end
+    // before the result. A short race has no report of the leader.
+    static constexpr int ticksBeforeTheFirstReport = 65;
+    static constexpr int ticksBetweenReports = 25;
+    static constexpr int ticksClearOfTheResult = 16;
 
 private:
     void accessibilityActiveChanged(bool active) override;
     // Brings the report up to date; tells whether it now reports the leader.
     bool updateReport(const GameState& state);
     void announce(const QString& text);
-    void describeRaceControls();
+    void hideAnnouncement();
+    void describeRaceControls(const GameState& state);
+    // The new score, now or once the race window has the keyboard again.
+    void announceScore(const QString& text);
+    void announcePendingScore();
+    void raceWindowLeft();
 
     BettingControls m_bet;
     RaceControls m_race{}; // none until the race window is made
@@ -82,8 +93,11 @@ private:
     GameState m_seen;         // the state that the descriptions were last brought up to date with
     QString m_report;
     QPointer<QWidget> m_announcer;
+    QString m_pendingScore; // to announce once the race window is active
+    QPointer<QObject> m_activationWatch;
     int m_reportedQuarter = 0;
     int m_movesSinceReport = 0;
+    bool m_reportedLeader = false; // in this race
 };
 
 } // namespace canterly

@@ -1,5 +1,7 @@
 #include "messagebox.h"
 
+#include "labelledmessagebox.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -44,6 +46,7 @@ QStyle* messageBoxStyle()
 
 void showMessageBox(QWidget* parent, const QString& text, QAction* quit)
 {
+    presentMessageBoxesByTheirText();
     QMessageBox box(parent);
     // The button box asks its own style, before it makes the button; a style set on a widget
     // does not pass to its children.
@@ -55,6 +58,7 @@ void showMessageBox(QWidget* parent, const QString& text, QAction* quit)
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setStandardButtons(QMessageBox::Ok);
+    labelMessageBoxByItsText(box);
     bool quitting = false;
     if (quit) {
         box.addAction(quit);

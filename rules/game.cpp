@@ -58,6 +58,11 @@ int quartersRun(const GameState& state)
     return std::clamp(static_cast<int>(std::floor(run * 4)), 0, 4);
 }
 
+bool finishReached(const GameState& state)
+{
+    return !(state.pHorse1 < finishThreshold && state.pHorse2 < finishThreshold);
+}
+
 // The fewest moves n with left <= n * stepPerSpeedUnit * speed, that product computed as a test
 // against a given number of moves computes it, so that the two agree to the last bit.
 std::optional<int> ticksLeft(const GameState& state)
@@ -193,7 +198,7 @@ void Game::raceTick()
     if (readLenient(m_state.Text1) == 0)
         drawSpeeds();
 
-    if (m_state.pHorse2 < finishThreshold && m_state.pHorse1 < finishThreshold) {
+    if (!finishReached(m_state)) {
         m_state.pHorse1 = static_cast<float>(static_cast<double>(m_state.pHorse1) +
                                              stepPerSpeedUnit * readLenient(m_state.Text1));
         m_state.pHorse2 = static_cast<float>(static_cast<double>(m_state.pHorse2) +

@@ -27,6 +27,8 @@ int horseBetOn(const GameState& state);
 int leader(const GameState& state);
 // How many quarters of the track, 0 to 4, the leader has run.
 int quartersRun(const GameState& state);
+// Whether a horse has reached the finish, where the next race tick settles the race.
+bool finishReached(const GameState& state);
 // How many more moves the leader needs to reach the finish at its speed: 0 once there; none
 // while its speed is not drawn, or is no positive number.
 std::optional<int> ticksLeft(const GameState& state);

@@ -4,8 +4,12 @@
 Usage:
     orca_play.py CANTERLY [--keep-log FILE]
 
-speech-dispatcher's generic module writes every utterance to a file (GenericExecuteSynth runs
-printf), in a private session of tests/support/player.py: Xvfb, the session bus, the
+speech-dispatcher's generic module writes every utterance to a file and then takes as long as
+the utterance would take to say at a normal rate (three words a second), writing when it is
+done: an utterance that Orca breaks off for the next one is killed before that, or overlaps the
+next, and counts as cut off. The player listens until Orca is done before the next key where
+the text matters, and the bet, each result and each new score must be heard whole. Orca's
+debug log gives its braille lines. All of it runs in a private session of tests/support/player.py: Xvfb, the session bus, the
 accessibility bus with its IsEnabled switch on, openbox (without a window manager no window takes
 the keyboard back after a window over it closes), a private home and settings. The game runs
 with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1. It is played by xdotool keys:
@@ -15,8 +19,12 @@ with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1. It is played by xdotool keys:
     horse bet on and the odds; the race while it runs; the result message; Return: the new score;
   * a click on the score box (the only way to it): the cheating message; Return: the score, 10
     less;
-  * Help > About and Done, File > Play again, the stake box with the new score, and Exit by
-    Ctrl+Q (the betting window has no menu), after which the game ends with status 0.
+  * Help > About and its text, Done, File > Play again, the stake box with the new score;
+  * a second race, which opens with no report of the first; Play again, and a third race with
+    the File menu opened and closed during it (Alt+I, Escape): the new score said after Return;
+  * Exit by Ctrl+Q, after which the game ends with status 0.
+The time from each bet to the end of its new score is printed, and so is the braille line of
+each step.
 
 Orca 43 refuses to start while another orca of the same user runs. As root (CI, dev.sh), the
 session runs as a local user made for this run and removed after it; as another user it runs as
@@ -92,8 +100,6 @@ def run_as_own_user(program, keep_log):
         speech = os.path.join(home, "speech.log")
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "USER": name,
                "LOGNAME": name, "LANG": "C.UTF-8", "TMPDIR": home}
-        if os.environ.get("CANTERLY_ORCA_DEBUG"):
-            env["CANTERLY_ORCA_DEBUG"] = "1"
         status = subprocess.run(
             ["runuser", "-u", name, "--", "/usr/bin/python3",
              os.path.join(scripts, "accessibility", os.path.basename(__file__)),
@@ -101,6 +107,7 @@ def run_as_own_user(program, keep_log):
             env=env, stdin=subprocess.DEVNULL).returncode
         if keep_log and os.path.exists(speech):
             shutil.copy(speech, keep_log)
+            shutil.copy(speech + ".timing", keep_log + ".timing")
         if keep_log and os.path.exists(os.path.join(home, "orca.debug")):
             shutil.copy(os.path.join(home, "orca.debug"), keep_log + ".debug")
         return status
@@ -116,53 +123,164 @@ def run_as_own_user(program, keep_log):
 
 # --- in the session ---
 
+WORDS_PER_SECOND = 3.0  # a normal speech rate, 180 words a minute
+
+
+class Utterance:
+    def __init__(self, key, start, text):
+        self.key, self.start, self.text = key, start, text
+        self.end = None  # when it was said to the end
+        self.cut = False  # broken off by the next one
+
+    def whole(self):
+        return self.end is not None and not self.cut
+
+
 class Speech:
-    """What Orca has said so far, one utterance a line, read from the generic module's file."""
+    """What Orca has said so far, one utterance a line, read from the generic module's file,
+    and when each utterance started and ended, from the timing file beside it."""
 
     def __init__(self, path):
         self.path = path
-        self.heard = 0  # lines already matched by earlier steps
+        self.timing = path + ".timing"
+        self.heard = 0  # utterances already matched by earlier steps
 
     def lines(self):
+        return [utterance.text for utterance in self.utterances()]
+
+    def utterances(self):
         try:
-            with open(self.path, errors="replace") as file:
-                return [line.rstrip("\n") for line in file]
+            with open(self.timing, errors="replace") as file:
+                entries = [line.rstrip("\n").split(" ", 3) for line in file]
         except FileNotFoundError:
             return []
+        said, by_key = [], {}
+        for entry in entries:
+            if entry[0] == "S" and len(entry) >= 3:
+                utterance = Utterance(entry[1], float(entry[2]),
+                                      entry[3] if len(entry) > 3 else "")
+                if said and said[-1].end is None:
+                    said[-1].cut = True  # the module was stopped for this one
+                said.append(utterance)
+                by_key[utterance.key] = utterance
+            elif entry[0] == "E" and len(entry) >= 3 and entry[1] in by_key:
+                by_key[entry[1]].end = float(entry[2])
+        for before, after in zip(said, said[1:]):
+            if before.end is not None and after.start < before.end - 0.05:
+                before.cut = True  # talked over
+        return said
 
     def mark(self):
         """Forgets what was said before the next step."""
-        self.heard = len(self.lines())
+        self.heard = len(self.utterances())
 
     def since(self):
-        return self.lines()[self.heard:]
+        return [utterance.text for utterance in self.utterances()[self.heard:]]
 
-    def expect(self, what, pattern, timeout=SPEECH_TIMEOUT):
-        """Waits until a line said since the last mark matches; returns the match."""
+    def transcript(self, utterances=None):
+        lines = []
+        for utterance in self.utterances() if utterances is None else utterances:
+            if utterance.end is None and not utterance.cut:
+                note = "  [still being said]"
+            elif utterance.cut:
+                note = "  [cut off]"
+            else:
+                note = f"  [{utterance.end - utterance.start:.1f} s]"
+            lines.append(f"{utterance.text}{note}")
+        return lines
+
+    def _search(self, regex, utterances):
+        """The match in the utterances' texts joined, and the utterances it spans."""
+        texts, spans, offset = [], [], 0
+        for utterance in utterances:
+            text = re.sub(r"\s+", " ", utterance.text).strip()
+            texts.append(text)
+            spans.append((offset, offset + len(text)))
+            offset += len(text) + 1
+        found = regex.search(" ".join(texts))
+        if not found:
+            return None, []
+        spanned = [utterance for utterance, (begin, end) in zip(utterances, spans)
+                   if begin < max(found.end(), found.start() + 1) and end > found.start()]
+        return found, spanned
+
+    def expect(self, what, pattern, timeout=SPEECH_TIMEOUT, whole=False):
+        """Waits until something said since the last mark matches; returns the match. With
+        whole, the utterances that hold the match must be heard to their end."""
         regex = re.compile(pattern)
         deadline = time.monotonic() + timeout
         while True:
             # One utterance a line: a control's name, role and state come in one, its
             # description in the next.
-            found = regex.search(re.sub(r"\s+", " ", " ".join(self.since())))
-            if found:
+            found, spanned = self._search(regex, self.utterances()[self.heard:])
+            if found and not whole:
                 return found
+            if found and all(utterance.whole() for utterance in spanned):
+                return found
+            if found and any(utterance.cut for utterance in spanned):
+                raise Failure(f"Orca did not finish saying {what} (/{pattern}/): it was cut "
+                              f"off; it said:\n  " + "\n  ".join(self.transcript(
+                                  self.utterances()[self.heard:])))
             if time.monotonic() > deadline:
                 raise Failure(f"Orca did not say {what} (/{pattern}/) within {timeout} s; it "
-                              f"said:\n  " + "\n  ".join(self.since()))
+                              f"said:\n  " + "\n  ".join(self.transcript(
+                                  self.utterances()[self.heard:])))
             time.sleep(0.05)
 
-    def settle(self, quiet=1.0, timeout=10):
-        """Waits until Orca has said nothing for `quiet` seconds."""
+    def settle(self, quiet=1.0, timeout=30):
+        """Listens until Orca is done: nothing being said and nothing new for `quiet` seconds.
+        Returns the time (time.time()) when the last utterance ended."""
         deadline = time.monotonic() + timeout
-        count, since = len(self.lines()), time.monotonic()
+        count, since = len(self.utterances()), time.monotonic()
         while time.monotonic() < deadline:
             time.sleep(0.05)
-            now = len(self.lines())
-            if now != count:
-                count, since = now, time.monotonic()
+            said = self.utterances()
+            speaking = bool(said) and said[-1].end is None and not said[-1].cut
+            if len(said) != count or speaking:
+                count, since = len(said), time.monotonic()
             elif time.monotonic() - since >= quiet:
-                return
+                break
+        said = self.utterances()
+        ends = [utterance.end for utterance in said if utterance.end is not None]
+        return max(ends) if ends else time.time()
+
+    def count(self, pattern):
+        """How many utterances since the last mark match."""
+        regex = re.compile(pattern)
+        return sum(1 for text in self.since() if regex.search(text))
+
+
+class Braille:
+    """Orca's braille lines, read from its debug log."""
+
+    def __init__(self, path):
+        self.path = path
+        self.seen = 0
+
+    def lines(self):
+        try:
+            with open(self.path, errors="replace") as file:
+                return re.findall(r"BRAILLE LINE:\s+'(.*)'", file.read())
+        except FileNotFoundError:
+            return []
+
+    def mark(self):
+        self.seen = len(self.lines())
+
+    def since(self):
+        return self.lines()[self.seen:]
+
+    def expect(self, what, pattern, timeout=SPEECH_TIMEOUT):
+        regex = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        while True:
+            found = [line for line in self.since() if regex.search(line)]
+            if found:
+                return found[-1]
+            if time.monotonic() > deadline:
+                raise Failure(f"no braille line with {what} (/{pattern}/) within {timeout} s; "
+                              f"the lines were:\n  " + "\n  ".join(self.since()))
+            time.sleep(0.05)
 
 
 def write_settings(home, speech_log):
@@ -177,9 +295,20 @@ def write_settings(home, speech_log):
                    'AudioOutputMethod "libao"\n'
                    'DefaultLanguage "en"\n'
                    'LogLevel 3\n')
+    speak = os.path.join(home, "speak.sh")
+    with open(speak, "w") as file:
+        # $$ names the utterance; the module kills the shell when Orca stops it, and then no
+        # end is written.
+        file.write("#!/bin/sh\n"
+                   "text=$(printf '%s' \"$1\" | tr '\\n' ' ')\n"
+                   f"printf '%s\\n' \"$text\" >> {speech_log}\n"
+                   f"printf 'S %s %s %s\\n' \"$$\" \"$(date +%s.%N)\" \"$text\" >> {speech_log}.timing\n"
+                   "words=$(printf '%s' \"$text\" | wc -w)\n"
+                   f"sleep \"$(awk -v w=\"$words\" 'BEGIN {{ printf \"%.2f\", w / {WORDS_PER_SECOND} }}')\"\n"
+                   f"printf 'E %s %s\\n' \"$$\" \"$(date +%s.%N)\" >> {speech_log}.timing\n")
+    os.chmod(speak, 0o755)
     with open(os.path.join(config, "modules", "generic.conf"), "w") as file:
-        # The configuration's parser takes a backslash for itself: \\n is printf's \n.
-        file.write(f"GenericExecuteSynth \"printf '%s\\\\n' '$DATA' >> {speech_log}\"\n"
+        file.write(f"GenericExecuteSynth \"{speak} '$DATA'\"\n"
                    'GenericCmdDependency "printf"\n'
                    'AddVoice "en" "MALE1" "default"\n'
                    'GenericStripPunctChars ""\n'
@@ -215,15 +344,16 @@ def main_in_session(program, speech_log):
             player.poll("speech-dispatcher's socket", lambda: os.path.exists(socket), timeout=15)
             os.environ["SPEECHD_ADDRESS"] = f"unix_socket:{socket}"
             speech = Speech(speech_log)
-            orca = session.launch("orca", ["orca", "--debug-file", os.path.join(home, "orca.debug")]
-                                  if os.environ.get("CANTERLY_ORCA_DEBUG") else ["orca"])
+            # The debug log holds the braille lines.
+            braille = Braille(os.path.join(home, "orca.debug"))
+            orca = session.launch("orca", ["orca", "--debug-file", braille.path])
             speech.expect("that it is running", r"Screen reader on", timeout=30)
             speech.settle()
             speech.mark()
             process = session.launch("canterly", [program],
                                      env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
             try:
-                play(speech, player.Game(session, process))
+                play(speech, braille, player.Game(session, process))
                 log("passed")
                 return 0
             except Failure as failure:
@@ -231,7 +361,10 @@ def main_in_session(program, speech_log):
                 log(session.log_tails())
                 return 1
             finally:
-                log("--- what Orca said ---\n" + "\n".join(speech.lines()))
+                log("--- what Orca said ---\n" + "\n".join(speech.transcript()))
+                bad = braille_errors(braille.path)
+                if bad:
+                    log(f"Orca logged {bad} 'bad content sent to speak()' errors")
                 if orca.poll() is not None:
                     log(f"orca ended early with status {orca.returncode}")
     except player.MissingTool as error:
@@ -245,32 +378,124 @@ def main_in_session(program, speech_log):
         return 1
 
 
-def play(speech, game):
+def braille_errors(path):
+    try:
+        with open(path, errors="replace") as file:
+            return file.read().count("bad content sent to speak()")
+    except FileNotFoundError:
+        return 0
+
+
+def number(text):
+    """A pattern for the number written as text, not part of a longer one."""
+    return rf"(?<![0-9.]){re.escape(text)}(?![0-9]|\.[0-9])"
+
+
+def score_text(value):
+    return f"{value:.2f}".rstrip("0").rstrip(".")
+
+
+def play(speech, braille, game):
     press = player.press
+    cycles = []
 
     def step(title):
         log(f"- {title}")
         speech.settle()
         speech.mark()
+        braille.mark()
+
+    def from_menu(key, item):
+        """Alt+I opens the File menu on Exit; the key goes to the item, Return chooses it."""
+        press("alt+i")
+        speech.expect("the File menu, on Exit", r"Exit")
+        press(key)
+        speech.expect(item, re.escape(item))
+        press("Return")
+
+    def show_braille(what):
+        log(f"  braille, {what}: " + " | ".join(braille.since()[-3:]))
+
+    def betting_window(score):
+        """The betting window as it opens, the focus on horse 1: both odds, the score."""
+        speech.expect("the betting window", r"Betting form")
+        speech.expect("the first box with the odds of horse 1",
+                      r"Horse 1 will win.*check box.*Odds ([2-9]|10)\b", whole=True)
+        speech.settle()
+        show_braille("horse 1")
+        odds1 = re.search(r"Odds (\d+)", " / ".join(speech.since())).group(1)
+        step("Tab to horse 2: its odds")
+        press("Tab")
+        odds2 = speech.expect("horse 2's box with its odds",
+                              r"Horse 2 will win.*check box.*Odds ([2-9]|10)\b",
+                              whole=True).group(1)
+        speech.settle()
+        show_braille("horse 2")
+        log(f"  odds {odds1} and {odds2}")
+        step(f"Tab to the stake: 10, whole, out of {score}")
+        press("Tab")
+        speech.expect("the stake box", r"Place your Bet")
+        speech.expect("the stake, whole", r"(^|\D)10(\D|$)", whole=True)
+        speech.expect("the score it may not exceed", rf"Your score: {number(score)}", whole=True)
+        speech.settle()
+        show_braille("the stake box")
+        log(f"  the stake said {speech.count(number('10'))} times")
+        return odds1, odds2
+
+    def race(score, odds1, odds2, menu_during=False):
+        """Space on horse 1 (the focus is on it) with a stake of 10: the start, the result and
+        the new score heard whole. Returns the new score."""
+        step("Space on horse 1: the race starts")
+        bet_at = time.time()
+        press("space")
+        speech.expect("the race window", r"And there off!")
+        if menu_during:
+            log("  Alt+I, Escape during the race")
+            # Alt+I goes to the window that has the keyboard, and a menu opened before the
+            # window's activation has come through closes with it.
+            window = player.mapped_window(player.RACE_WINDOW)
+            player.poll("the race window to have the X input focus",
+                        lambda: player.xdotool("getwindowfocus").strip() == window, timeout=10)
+            player.poll("the race window to take the keyboard",
+                        lambda: game.has(game.window(player.RACE_WINDOW), "active"), timeout=10)
+            press("alt+i")
+            speech.expect("the File menu, on Exit", r"Exit")
+            press("Escape")
+        else:
+            speech.expect("the race's start with the horse bet on and the odds",
+                          rf"Racing\. Your bet: Horse 1, odds {odds1} to {odds2}\b", whole=True)
+            show_braille("the race's start")
+        before_result = speech.since()
+        stale = [text for text in before_result
+                 if re.search(r"ahead|Your score: ", text) and "Your bet" not in text]
+        result = speech.expect("the result", r"Horse ([12]) won!  ?You (won|lost) the bet!",
+                               timeout=30, whole=True)
+        during = [text for text in speech.since() if re.search(r"Horse [12] ahead", text)]
+        log(f"  while it ran: {during}")
+        show_braille("the result")
+        braille.expect("the result on the alert's line", r"Horse [12] won!")
+        won = result.group(1) == "1"
+        new = round(float(score) + (10 * int(odds2) / int(odds1) if won else -10), 2)
+        heard_result = speech.settle()
+        log(f"  listened from the bet to the result's end: {heard_result - bet_at:.1f} s")
+        step(f"Return: the new score, {score_text(new)}")
+        press("Return")
+        speech.expect("the new score", rf"Your score.*{number(score_text(new))}", whole=True)
+        done = speech.settle()
+        times = speech.count(number(score_text(new)))
+        log(f"  the new score said {times} times; the cycle from the bet to the end of the "
+            f"new score: {done - bet_at:.1f} s")
+        cycles.append(done - bet_at)
+        player.check(not stale, f"the race opened with a report of the last one: {stale}")
+        # An announced score is said once. The score box with the focus says its new text as
+        # it changes, and Orca may say that after the box, which it presents with the window.
+        announced = speech.count(rf"notification Your score: {number(score_text(new))}")
+        player.check(times == 1 or (times == 2 and not announced),
+                     f"the new score was said {times} times")
+        return score_text(new)
 
     log("- the betting window")
-    speech.expect("the betting window", r"Betting form")
-    speech.expect("the first box with the odds of horse 1",
-                  r"Horse 1 will win.*check box.*Odds ([2-9]|10)\b")
-    speech.settle()
-    odds1 = re.search(r"Odds (\d+)", " / ".join(speech.since())).group(1)
-
-    step("Tab to horse 2: its odds")
-    press("Tab")
-    odds2 = speech.expect("horse 2's box with its odds",
-                          r"Horse 2 will win.*check box.*Odds ([2-9]|10)\b").group(1)
-    log(f"  odds {odds1} and {odds2}")
-
-    step("Tab to the stake: 10, whole, out of 100")
-    press("Tab")
-    speech.expect("the stake box", r"Place your Bet")
-    speech.expect("the stake, whole", r"(^|\D)10(\D|$)")
-    speech.expect("the score it may not exceed", r"Your score: 100")
+    odds1, odds2 = betting_window("100")
 
     step("a stake of 500 is refused")
     press("ctrl+a")
@@ -279,9 +504,11 @@ def play(speech, game):
     press("shift+Tab")
     press("shift+Tab")
     speech.expect("horse 1's box again", r"Horse 1 will win")
+    speech.settle()
     speech.mark()
     press("space")
-    speech.expect("the refusal", r"You do not have enough money to bet that!")
+    speech.expect("the refusal", r"You do not have enough money to bet that!", whole=True)
+    speech.settle()
     press("Return")
     speech.expect("the box back, not ticked", r"Horse 1 will win.*not checked")
 
@@ -291,68 +518,48 @@ def play(speech, game):
     speech.expect("the stake box with 500, whole", r"(^|\D)500(\D|$)")
     press("ctrl+a")
     player.xdotool("type", "--delay", "60", "10")
-
-    step("Space on horse 1: the race starts")
     press("shift+Tab")
     press("shift+Tab")
     speech.expect("horse 1's box", r"Horse 1 will win")
-    speech.settle()
-    speech.mark()
-    press("space")
-    speech.expect("the race window", r"And there off!")
-    speech.expect("the race's start with the horse bet on and the odds",
-                  rf"Racing\. Your bet: Horse 1, odds {odds1} to {odds2}\b")
-    start = len(speech.lines())
-    result = speech.expect("the result", r"Horse ([12]) won!  ?You (won|lost) the bet!",
-                           timeout=30)
-    during = [line for line in speech.lines()[start:] if re.search(r"Horse [12] ahead", line)]
-    player.check(during, "Orca said nothing about the race while it ran")
-    log(f"  while it ran: {during}")
-    won = result.group(1) == "1"
-    expected = round(100 + (10 * int(odds2) / int(odds1) if won else -10), 2)
-    score = f"{expected:.2f}".rstrip("0").rstrip(".")
-
-    step(f"Return: the new score, {score}")
-    press("Return")
-    speech.expect("the new score", rf"Your score: {re.escape(score)}(\D|$)")
+    score = race("100", odds1, odds2)
 
     step("a click on the score: the cheating message")
-    race = game.window(player.RACE_WINDOW)
-    player.click(game, game.find(race, "text", "Your score"))
+    race_window = game.window(player.RACE_WINDOW)
+    player.click(game, game.find(race_window, "text", "Your score"))
     speech.expect("the cheating message",
-                  r"So your tryin to cheat, ay!  ?Well your losin ten points for that")
-    penalised = f"{expected - 10:.2f}".rstrip("0").rstrip(".")
+                  r"So your tryin to cheat, ay!  ?Well your losin ten points for that",
+                  whole=True)
+    show_braille("the cheating message")
+    braille.expect("the cheating message on the alert's line", r"So your tryin to cheat")
+    score = score_text(float(score) - 10)
+    speech.settle()
     speech.mark()
     press("Return")
-    speech.expect("the score, 10 less", rf"Your score: {re.escape(penalised)}(\D|$)")
+    speech.expect("the score, 10 less", rf"Your score.*{number(score)}")
 
-    step("Help > About, Done")
-    press("alt+i")
-    speech.expect("the File menu, on Exit", r"Exit")
-    press("Right")
-    speech.expect("About", r"About")
-    press("Return")
+    step("Help > About, its text, Done")
+    from_menu("Right", "About")
     speech.expect("the About window", r"Canterly v1\.0")
     about = player.mapped_window("Canterly v1.0")
     player.xdotool("windowactivate", "--sync", about, check_status=False)
     speech.expect("Done", r"Done")
+    speech.expect("the About window's text", r"This program was made by Orvandel.*"
+                  r"orvandel@example\.com", whole=True)
     press("alt+o")
 
-    step("File > Play again")
-    press("alt+i")
-    speech.expect("the File menu", r"Exit")
-    press("Down")
-    speech.expect("Play again", r"Play again")
-    press("Return")
-    speech.expect("the betting window again", r"Betting form")
-    speech.expect("horse 1's box with fresh odds", r"Horse 1 will win.*Odds ([2-9]|10)\b")
+    for menu_during in (False, True):
+        step("File > Play again")
+        from_menu("Down", "Play again")
+        odds1, odds2 = betting_window(score)
+        press("shift+Tab")
+        press("shift+Tab")
+        speech.expect("horse 1's box", r"Horse 1 will win")
+        score = race(score, odds1, odds2, menu_during=menu_during)
 
-    step("Tab to the stake: the new score")
-    press("Tab")
-    press("Tab")
-    speech.expect("the score on the stake box", rf"Your score: {re.escape(penalised)}(\D|$)")
+    log("  listening time of each bet-race-result cycle: " +
+        ", ".join(f"{cycle:.1f} s" for cycle in cycles))
 
-    step("Exit by Ctrl+Q, the betting window's key for it (it has no menu)")
+    step("Exit by Ctrl+Q, the race window's key for it as every window's")
     press("ctrl+q")
     player.expect_exit(game)
 
@@ -384,6 +591,9 @@ def main():
         status = main_in_session(program, speech)
         if keep_log and os.path.exists(speech):
             shutil.copy(speech, keep_log)
+            shutil.copy(speech + ".timing", keep_log + ".timing")
+        if keep_log and os.path.exists(os.path.join(folder, "orca.debug")):
+            shutil.copy(os.path.join(folder, "orca.debug"), keep_log + ".debug")
         return status
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -1,3 +1,4 @@
+#include "aboutwindow.h"
 #include "betform.h"
 #include "gamewindows.h"
 #include "messageboxes.h"
@@ -8,9 +9,11 @@
 #include "windowsfixture.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -42,6 +45,8 @@ private:
             return QStringLiteral("the race window's controls tell different reports");
         return report;
     }
+
+    QWidget* announcer() { return race().findChild<QWidget*>(QStringLiteral("raceAnnouncer")); }
 
 private Q_SLOTS:
     void init()
@@ -199,36 +204,41 @@ private Q_SLOTS:
         QCOMPARE(description(bet().horseBox(2)), QStringLiteral("Odds 2"));
     }
 
-    // A report at the start, a few while the race runs, none in the last ticks but one, and the
-    // score once the result was dismissed.
+    // A report at the start, the leader once the start has been heard if the race is long
+    // enough to report it before the result, and the new score once the result was dismissed,
+    // unless the focus is on the score box, which says it itself.
     void theRaceIsReportedFromItsStartToTheNewScore_data()
     {
         QTest::addColumn<int>("horse");
         QTest::addColumn<int>("speed1");
         QTest::addColumn<int>("speed2");
+        QTest::addColumn<bool>("focusOnScore");
         QTest::addColumn<QStringList>("reports");
         QTest::addColumn<QString>("score");
-        // 88 moving ticks: a quarter passed at 30 ticks, half way at 60, three quarters at 84.
-        QTest::newRow("slowest race, lost") << 2 << 2 << 1
-                                            << QStringList{
-                                                   QStringLiteral("Racing. Your bet: Horse 2, "
-                                                                  "odds 3 to 8."),
-                                                   QStringLiteral("Horse 1 ahead, a quarter of "
-                                                                  "the way."),
-                                                   QStringLiteral("Horse 1 ahead, half way."),
-                                                   QStringLiteral("Horse 1 ahead, three "
-                                                                  "quarters of the way."),
-                                                   QStringLiteral("Your score: 90"),
-                                               } << QStringLiteral("90");
-        // 22 moving ticks: only the one report near the end.
-        QTest::newRow("fast race, won") << 1 << 8 << 3
-                                        << QStringList{
-                                               QStringLiteral("Racing. Your bet: Horse 1, odds 8 "
-                                                              "to 3."),
-                                               QStringLiteral("Horse 1 ahead, three quarters of "
-                                                              "the way."),
-                                               QStringLiteral("Your score: 103.75"),
-                                           } << QStringLiteral("103.75");
+        // 88 moving ticks: half way at 60, three quarters at 84.
+        QTest::newRow("slowest race, lost, focus on a horse")
+            << 2 << 2 << 1 << false
+            << QStringList{
+                   QStringLiteral("Racing. Your bet: Horse 2, odds 3 to 8."),
+                   QStringLiteral("Horse 1 ahead, half way."),
+                   QStringLiteral("Your score: 90"),
+               }
+            << QStringLiteral("90");
+        QTest::newRow("slowest race, lost, focus on the score")
+            << 2 << 2 << 1 << true
+            << QStringList{
+                   QStringLiteral("Racing. Your bet: Horse 2, odds 3 to 8."),
+                   QStringLiteral("Horse 1 ahead, half way."),
+               }
+            << QStringLiteral("90");
+        // 22 moving ticks: the start still being said when the result comes.
+        QTest::newRow("fast race, won, focus on a horse")
+            << 1 << 8 << 3 << false
+            << QStringList{
+                   QStringLiteral("Racing. Your bet: Horse 1, odds 8 to 3."),
+                   QStringLiteral("Your score: 103.75"),
+               }
+            << QStringLiteral("103.75");
     }
 
     void theRaceIsReportedFromItsStartToTheNewScore()
@@ -236,6 +246,7 @@ private Q_SLOTS:
         QFETCH(int, horse);
         QFETCH(int, speed1);
         QFETCH(int, speed2);
+        QFETCH(bool, focusOnScore);
         QFETCH(QStringList, reports);
         QFETCH(QString, score);
         QAccessible::setActive(true);
@@ -244,29 +255,68 @@ private Q_SLOTS:
         QStringList heard;
         int ticksSinceReport = 0;
         int shortestGap = 1000;
-        const auto listen = [&] {
-            const QString report = raceReport();
-            if (heard.isEmpty() || heard.constLast() != report) {
-                if (!heard.isEmpty() && state().Racing == "Racing")
-                    shortestGap = std::min(shortestGap, ticksSinceReport);
-                heard << report;
-                ticksSinceReport = 0;
-            }
+        int lastReportTick = 0;
+        int ticksRun = 0;
+        // Each source is heard when it changes: the focused control's description, and the
+        // announcer as it is shown with a new text.
+        QString described;
+        QString announced;
+        const auto hear = [&](QString& last, const QString& report) {
+            if (report == last)
+                return;
+            last = report;
+            if (report.isEmpty())
+                return;
+            if (!heard.isEmpty() && state().Racing == "Racing")
+                shortestGap = std::min(shortestGap, ticksSinceReport);
+            heard << report;
+            ticksSinceReport = 0;
+            if (state().Racing == "Racing")
+                lastReportTick = ticksRun;
         };
-        boxes->whileOpen = listen; // the score changes after the result is dismissed
+        const auto listen = [&] {
+            hear(described, raceReport());
+            QWidget* shown = announcer();
+            hear(announced, shown && shown->isVisible() ? shown->accessibleName() : QString());
+        };
         QCheckBox* box = bet().horseBox(horse);
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
         QVERIFY(race().isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        (focusOnScore ? static_cast<QWidget*>(race().controls().Money)
+                      : static_cast<QWidget*>(race().controls().pHorse1))
+            ->setFocus();
         listen();
+        // The start's report leaves the controls while the result is up, not under the focus
+        // once it is dismissed.
+        QStringList describedWithTheResult;
+        boxes->whileOpen = [&] {
+            listen();
+            // After the box's own events, which take the focus from the race window.
+            const bool cleared = QTest::qWaitFor([&] { return raceReport().isEmpty(); }, 1000);
+            Q_UNUSED(cleared); // what it shows then is compared below
+            describedWithTheResult << raceReport();
+        };
         for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick) {
             windows->raceTimerTick();
             ++ticksSinceReport;
+            ++ticksRun;
             listen();
         }
-        QCOMPARE(heard, reports);
+        const int raceTicks = ticksRun;
         QCOMPARE(race().controls().Money->text(), score);
-        QVERIFY2(shortestGap >= SpokenState::ticksBetweenReportsNearTheEnd,
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        listen();
+        QCOMPARE(heard, reports);
+        QCOMPARE(describedWithTheResult, QStringList{QString()});
+        QVERIFY2(shortestGap >= SpokenState::ticksBetweenReports,
                  qPrintable(QStringLiteral("two reports %1 ticks apart").arg(shortestGap)));
+        if (lastReportTick > 0)
+            QVERIFY2(raceTicks - lastReportTick >= SpokenState::ticksClearOfTheResult,
+                     qPrintable(QStringLiteral("a report %1 ticks before the result")
+                                    .arg(raceTicks - lastReportTick)));
     }
 
     // Orca speaks a notification as it comes on screen, wherever the focus is: each report of
@@ -276,27 +326,27 @@ private Q_SLOTS:
         windows->betTimerTick();
         random->addSpeeds(2, 8, 1, 3);
         clickHorse(1);
-        for (int tick = 0; tick < 40; ++tick)
+        for (int tick = 0; tick < 5; ++tick)
             windows->raceTimerTick();
         QVERIFY2(!race().findChild<QWidget*>(QStringLiteral("raceAnnouncer")),
                  "an announcer was made while no assistive technology was active");
 
         // A screen reader that comes in the middle of the race hears the bet and the odds first,
-        // and the leader three seconds later.
+        // and the leader once that has been said.
         QAccessible::setActive(true);
         QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: Horse 1, odds 8 to 3."));
         QStringList announced;
         for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick) {
             windows->raceTimerTick();
-            auto* announcer = race().findChild<QWidget*>(QStringLiteral("raceAnnouncer"));
-            if (announcer &&
-                (announced.isEmpty() || announced.constLast() != announcer->accessibleName()))
-                announced << announcer->accessibleName();
+            QWidget* shown = announcer();
+            if (shown && shown->isVisible() &&
+                (announced.isEmpty() || announced.constLast() != shown->accessibleName()))
+                announced << shown->accessibleName();
         }
         QCOMPARE(announced,
                  QStringList{QStringLiteral("Horse 1 ahead, three quarters of the way.")});
-        auto* announcer = race().findChild<QWidget*>(QStringLiteral("raceAnnouncer"));
-        QVERIFY(announcer->isVisible());
+        auto* announcer = this->announcer();
+        QVERIFY2(!announcer->isVisible(), "the announcer stays shown after the race");
         QVERIFY(announcer->size().isEmpty());
         QCOMPARE(announcer->focusPolicy(), Qt::NoFocus);
         QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(announcer);
@@ -304,15 +354,89 @@ private Q_SLOTS:
         QCOMPARE(notification->text(QAccessible::Name), announced.constLast());
     }
 
-    void theRaceReportTellsANewScoreDuringTheRace()
+    // The penalty during the race: the score announced when the focus is elsewhere, the start's
+    // report kept on the controls while the race runs.
+    void aNewScoreDuringTheRaceIsAnnounced()
     {
         QAccessible::setActive(true);
         windows->betTimerTick();
         random->addSpeeds(2, 8, 1, 3);
         clickHorse(1);
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        race().controls().pHorse2->setFocus();
         windows->raceTimerTick();
         race().scoreClicked();
-        QCOMPARE(raceReport(), QStringLiteral("Your score: 90"));
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        QTRY_VERIFY(announcer() && announcer()->isVisible());
+        QCOMPARE(announcer()->accessibleName(), QStringLiteral("Your score: 90"));
+        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: Horse 1, odds 8 to 3."));
+    }
+
+    // The announcer shown with the race window again would say the last race's report at the
+    // next bet.
+    void theNextRaceOpensWithNoReportOfTheLast()
+    {
+        QAccessible::setActive(true);
+        windows->betTimerTick();
+        random->addSpeeds(2, 8, 1, 3);
+        clickHorse(1);
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        race().controls().Money->setFocus();
+        for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick)
+            windows->raceTimerTick();
+        QVERIFY(announcer());
+        QVERIFY(announcer()->accessibleName().startsWith(QLatin1String("Horse 1 ahead")));
+
+        random->addOdds(10, 2);
+        windows->raceTimerTick(); // "Play again" is available again
+        race().playAgainAction()->trigger();
+        windows->betTimerTick();
+        random->addSpeeds(2, 10, 1, 2);
+        clickHorse(1);
+        QVERIFY(race().isVisible());
+        QVERIFY2(!announcer()->isVisible(),
+                 qPrintable(QStringLiteral("the new race opens announcing '%1'")
+                                .arg(announcer()->accessibleName())));
+        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: Horse 1, odds 10 to 2."));
+    }
+
+    // Orca says a frame's name and its focused control only: the About window's text is the
+    // description of its Done button, which has the focus.
+    void theAboutWindowTellsItsTextWithItsButton()
+    {
+        race().aboutAction()->trigger();
+        AboutWindow* about = windows->aboutWindow();
+        QVERIFY(about && about->isVisible());
+        auto* done = about->findChild<QPushButton*>();
+        QCOMPARE(description(done),
+                 QStringLiteral("This program was made by Orvandel.  I hope you enjoy my program. "
+                                "Send your comments to: orvandel@example.com Enjoy!"));
+    }
+
+    // Orca says an alert's label and shows it on the braille line: the message box is labelled
+    // by its text, and the text, which labels it, is not one of its other texts.
+    void aMessageBoxIsLabelledByItsText()
+    {
+        QAccessible::setActive(true);
+        windows->betTimerTick();
+        typeOver(bet().controls().bet, QStringLiteral("500"));
+        QStringList labels;
+        QStringList labelled;
+        boxes->whileOpen = [&] {
+            QAccessibleInterface* box =
+                QAccessible::queryAccessibleInterface(QApplication::activeModalWidget());
+            QCOMPARE(box->role(), QAccessible::AlertMessage);
+            for (const auto& [label, relation] : box->relations(QAccessible::Label)) {
+                labels << label->text(QAccessible::Name);
+                for (const auto& [target, back] : label->relations(QAccessible::Labelled))
+                    labelled << target->text(QAccessible::Name);
+            }
+        };
+        clickHorse(1);
+        QCOMPARE(boxes->texts(),
+                 QStringList{QStringLiteral("You do not have enough money to bet that!")});
+        QCOMPARE(labels, boxes->texts());
+        QCOMPARE(labelled, QStringList{QStringLiteral("Canterly")});
     }
 };
 

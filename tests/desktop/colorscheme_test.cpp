@@ -435,7 +435,7 @@ private Q_SLOTS:
     }
 
     // In high contrast the focus frame stands out from the window at 3:1 or more, light and
-    // dark: measured on the pixels that the focus adds to a horse's box as it is drawn.
+    // dark: measured on the pixels that the focus adds around a horse's box as it is drawn.
     void theFocusFrameStandsOutInHighContrast_data()
     {
         QTest::addColumn<int>("scheme");
@@ -459,10 +459,13 @@ private Q_SLOTS:
         QCheckBox* box = form.horseBox(1);
         form.controls().bet->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(!box->hasFocus());
-        const QImage without = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The frame is drawn around the box, so the window is grabbed a margin beyond it.
+        const QRect around =
+            QRect(box->mapTo(&form, QPoint(0, 0)), box->size()).adjusted(-8, -8, 8, 8);
+        const QImage without = form.grab(around).toImage().convertToFormat(QImage::Format_RGB32);
         box->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(box->hasFocus());
-        const QImage with = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage with = form.grab(around).toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(with.size(), without.size());
 
         // The focus frame: the pixels that the focus changes, of which those at 3:1 or more

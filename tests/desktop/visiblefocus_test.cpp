@@ -76,6 +76,8 @@ private Q_SLOTS:
         QTest::addColumn<QPalette>("palette");
         QTest::newRow("light") << paletteFor(ColorScheme::Light, QPalette());
         QTest::newRow("dark") << paletteFor(ColorScheme::Dark, QPalette());
+        QTest::newRow("high contrast, light") << paletteFor(ColorScheme::Light, QPalette(), true);
+        QTest::newRow("high contrast, dark") << paletteFor(ColorScheme::Dark, QPalette(), true);
         QTest::newRow("pale highlight")
             << themePalette(QColor(239, 239, 239), Qt::white, Qt::black, QColor(200, 220, 240));
         QTest::newRow("highlight as the window")

@@ -75,7 +75,7 @@ def main():
             env = dict(session.env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
             process = session.launch("canterly", [program], env=env)
             try:
-                play(session, player.Game(session, process, 2.0))
+                play(session, player.Game(session, process))
             except player.Failure as failure:
                 log(f"FAILED: {failure}")
                 log(session.log_tails())
