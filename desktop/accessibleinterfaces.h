@@ -5,20 +5,16 @@
 
 namespace canterly {
 
-// The windows whose accessible interfaces differ from Qt's own, by their classes (a subclass
-// counts as its class).
-struct AccessibleWindows
-{
-    // Top-level QWidget windows presented as windows, the role "frame" with the caption as
-    // their name, like a main window, rather than as a plain panel.
-    std::vector<const QMetaObject*> framed;
-    // Windows whose text boxes get a text interface of their own (see accessibleinterfaces.cpp).
-    std::vector<const QMetaObject*> withTextBoxes;
-};
-
-// Installs those interfaces, once for the program; later calls change nothing. Call it before
-// the windows are built.
-void installAccessibleInterfaces(AccessibleWindows windows);
+// Installs, once for the program, the accessible interfaces that differ from Qt's own (later
+// calls change nothing); call it before the windows are built:
+//   * the top-level QWidget windows of the classes given (a subclass counts as its class) are
+//     presented as windows, the role "frame" with the caption as their name, like a main window,
+//     rather than as a plain panel;
+//   * the widget named notificationObjectName is a notification;
+//   * every check box and text box of the program gets the interface of accessiblecheckbox.h
+//     and accessibletext.h;
+//   * every place is told in device pixels on X11 (accessibleextents.h).
+void installAccessibleInterfaces(std::vector<const QMetaObject*> framedWindows);
 
 // A widget of this object name is presented as a notification, which a screen reader speaks
 // when it comes on screen.

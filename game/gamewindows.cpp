@@ -47,11 +47,8 @@ GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent
       m_game(
           random, [this](const std::string& text) { showMessage(text); }, std::move(values))
 {
-    // The betting and About windows are windows like the race window, and the text boxes of the
-    // race and betting windows get a text interface that a screen reader reads whole.
-    installAccessibleInterfaces(
-        {.framed = {&BetForm::staticMetaObject, &AboutWindow::staticMetaObject},
-         .withTextBoxes = {&RaceWindow::staticMetaObject, &BetForm::staticMetaObject}});
+    // The betting and About windows are windows like the race window.
+    installAccessibleInterfaces({&BetForm::staticMetaObject, &AboutWindow::staticMetaObject});
     // The race window's timer runs from the start, and starts before the betting window's: the
     // race window is the start-up window, though it is made only when first needed.
     m_raceTimer = RaceWindow::startRaceTimer(this);
@@ -192,8 +189,8 @@ void GameWindows::connectBetForm()
     BetForm* form = m_betForm.get();
     connect(form->timer(), &QTimer::timeout, this, &GameWindows::betTimerTick);
     // Whatever ticks a box is the player's: a click, a key, or an assistive technology's action,
-    // which toggles the box without a click. What the binding writes itself, the state it
-    // already shows, is not. (The stake box is bound with the other text boxes.)
+    // which clicks it from the event loop. What the binding writes itself, the state it already
+    // shows, is not. (The stake box is bound with the other text boxes.)
     for (int horse : {1, 2}) {
         QCheckBox* box = form->horseBox(horse);
         connect(box, &QCheckBox::toggled, this, [this, horse](bool ticked) {

@@ -94,7 +94,8 @@ QWidget* createWidget(const layout::Control& control, QWidget* parent)
     case Kind::ReadOnlyTextBox: {
         auto* edit = new QLineEdit(text, parent);
         edit->setReadOnly(control.kind == Kind::ReadOnlyTextBox);
-        edit->setMaxLength(std::numeric_limits<int>::max()); // no limit of its own
+        edit->setMaxLength(control.maxLength > 0 ? control.maxLength
+                                                 : std::numeric_limits<int>::max());
         edit->setCursorPosition(0);
         return edit;
     }

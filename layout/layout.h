@@ -28,6 +28,7 @@ struct Control
     Font font = Font::Default;
     bool centred = false;
     bool wraps = false; // a label whose text breaks into lines at its width
+    int maxLength = 0;  // a text box's limit on its text, in characters; 0 for none of its own
 };
 
 using Controls = std::span<const Control* const>;
@@ -123,11 +124,15 @@ inline constexpr Control Label4{.name = "Label4",
                                 .place = {480, 1680, 1215, 255},
                                 .text = "Place your Bet:",
                                 .inFrame = true};
+// The stake holds any double written out in full, without an exponent (309 digits before the
+// point, or 323 zeros after it and 17 digits), and any number a player types as a stake.
+inline constexpr int stakeLength = 500;
 inline constexpr Control bet{.name = "bet",
                              .kind = Kind::TextBox,
                              .place = {1800, 1680, 735, 285},
                              .text = "10",
-                             .inFrame = true};
+                             .inFrame = true,
+                             .maxLength = stakeLength};
 inline constexpr Control OutOf{.name = "OutOf",
                                .kind = Kind::Label,
                                .place = {2640, 1680, 1095, 255},

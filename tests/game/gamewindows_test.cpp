@@ -1,6 +1,7 @@
 #include "aboutwindow.h"
 #include "betform.h"
 #include "gamewindows.h"
+#include "layout.h"
 #include "messageboxes.h"
 #include "racewindow.h"
 #include "scriptedrandom.h"
@@ -262,24 +263,32 @@ private Q_SLOTS:
         QCOMPARE(score(), scoreAfter);
     }
 
-    void theStakeBoxTakesAStakeOfAnyLength()
+    // Any stake a double holds, written out in full, fits the box; what is typed past its limit
+    // is cut, as in any text box.
+    void theStakeBoxTakesStakesBeyondTheDoublesRangeUpToItsLimit()
     {
         stopTimers();
         windows->betTimerTick();
+        QLineEdit* stakeBox = bet().controls().bet;
         // Beyond any number a double holds: more than the score.
-        const QString hugeStake = QStringLiteral("1") + QString(100000, QLatin1Char('0'));
-        typeOver(bet().controls().bet, hugeStake);
-        QCOMPARE(bet().controls().bet->text().size(), hugeStake.size());
+        const QString hugeStake = QStringLiteral("1") + QString(309, QLatin1Char('0'));
+        typeOver(stakeBox, hugeStake);
+        QCOMPARE(stakeBox->text(), hugeStake);
         clickHorse(1);
         QCOMPARE(boxes->texts(),
                  QStringList{QStringLiteral("You do not have enough money to bet that!")});
         QVERIFY(!race().isVisible());
 
+        const QString pastTheLimit = QString(layout::bet::stakeLength + 10, QLatin1Char('9'));
+        typeOver(stakeBox, pastTheLimit);
+        QCOMPARE(stakeBox->text(), pastTheLimit.left(layout::bet::stakeLength));
+        QCOMPARE(state().bet, stakeBox->text().toStdString());
+
         // Below any number a double holds: 0, which the score covers.
         const QString tinyStake =
-            QStringLiteral("0.") + QString(100000, QLatin1Char('0')) + QStringLiteral("1");
-        typeOver(bet().controls().bet, tinyStake);
-        QCOMPARE(bet().controls().bet->text().size(), tinyStake.size());
+            QStringLiteral("0.") + QString(330, QLatin1Char('0')) + QStringLiteral("1");
+        typeOver(stakeBox, tinyStake);
+        QCOMPARE(stakeBox->text(), tinyStake);
         clickHorse(1);
         QVERIFY(race().isVisible());
     }
