@@ -101,6 +101,11 @@ QSize scrolledWindowSize(const QWidget* window, QSize client, int menuBarHeight,
                  std::min(whole.height() + (scrollsAcross ? bar : 0), room.height()));
 }
 
+bool waylandClient()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 } // namespace
 
 QMargins windowFrame(const QWidget* window)
@@ -120,8 +125,7 @@ QMargins windowFrame(const QWidget* window)
 
 QRect usableArea(const QScreen* screen)
 {
-    return usableArea(screen->availableGeometry(), screen->geometry(),
-                      QGuiApplication::platformName().startsWith(QLatin1String("wayland")),
+    return usableArea(screen->availableGeometry(), screen->geometry(), waylandClient(),
                       qgetenv("XDG_CURRENT_DESKTOP"));
 }
 
@@ -225,10 +229,16 @@ Fit fitWindow(QWidget* window, QWidget* client, const layout::Window& layout, in
         client->setFixedSize(size);
         // Where even the smallest readable text leaves the window larger than the area, its
         // client scrolls, so that every control can still be brought into view.
-        const bool scroll = screen && !area.isEmpty() && !windowFits(twips, layout, area, extras);
+        const bool tooLarge = screen && !area.isEmpty() && !windowFits(twips, layout, area, extras);
+        // Workaround (sway 1.7): a tile is as large as the layout of the tiles makes it, however
+        // much more the window asks for as its minimum, and the rest of the window is cut off.
+        // A Wayland client is not told whether it is tiled, so there the client is always in
+        // its scroll area, which shows bars only while the window is smaller than its client.
+        // Re-check when a tiling compositor honours minimum sizes or tells the client its tile.
+        const bool scroll = tooLarge || waylandClient();
         if (auto* main = qobject_cast<QMainWindow*>(window))
             showInScrollArea(main, client, scroll);
-        if (scroll)
+        if (scroll && !area.isEmpty())
             window->resize(scrolledWindowSize(window, size, menuBarHeight,
                                               area.size().shrunkBy(extras.frame)));
         else

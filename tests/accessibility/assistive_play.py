@@ -46,7 +46,7 @@ def play_race(game, score_before):
     player.place_bet(game, form, horse1, "action")
     race = frame(game, player.RACE_WINDOW)
     poll("the betting window to leave the screen",
-         lambda: game.window(player.BETTING_FORM) is None, timeout=5)
+         lambda: game.window(player.BETTING_FORM) is None, timeout=player.STEP_TIMEOUT)
     check(game.has(horse1, "checked"), "Toggle placed the bet but the box is not ticked")
     # The hidden window's box: a second Toggle is no player's move and changes nothing.
     act(game, horse2, "Toggle", "Press", "Click")
@@ -66,17 +66,17 @@ def play(game):
 
     log("- Help > About")
     player.choose(game, race, "Help", "About", "action")
-    about = frame(game, player.ABOUT, timeout=5)
+    about = frame(game, player.ABOUT, timeout=player.STEP_TIMEOUT)
     act(game, game.find(about, "push button", "Done"), "Press", "Click")
-    poll("the About window to close", lambda: game.window(player.ABOUT) is None, timeout=5)
+    poll("the About window to close", lambda: game.window(player.ABOUT) is None, timeout=player.STEP_TIMEOUT)
 
     log("- File > Play again")
     play_again = game.find(race, "menu item", "Play again")
-    poll("'Play again' to be enabled", lambda: game.has(play_again, "sensitive"), timeout=5)
+    poll("'Play again' to be enabled", lambda: game.has(play_again, "sensitive"), timeout=player.STEP_TIMEOUT)
     player.choose(game, race, "File", "Play again", "action")
-    form = frame(game, player.BETTING_FORM, timeout=5)
+    form = frame(game, player.BETTING_FORM, timeout=player.STEP_TIMEOUT)
     poll("the race window to leave the screen",
-         lambda: game.window(player.RACE_WINDOW) is None, timeout=5)
+         lambda: game.window(player.RACE_WINDOW) is None, timeout=player.STEP_TIMEOUT)
     player.expect_unticked(game, form)
 
     log("- race 2")

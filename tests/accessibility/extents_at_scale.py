@@ -79,7 +79,7 @@ def check_focused(game, window, place):
     """The control that has the keyboard focus, as a magnifier that follows it finds it."""
     focused = poll(f"a control of '{window.name}' with the keyboard focus",
                    lambda: next((acc for acc in game.walk(window) if acc is not window
-                                 and game.has(acc, "focused")), None), timeout=5)
+                                 and game.has(acc, "focused")), None), timeout=player.STEP_TIMEOUT)
     extents = game.extents(focused)
     what = f"the focused {game.role(focused)} {focused.name!r} at {extents}"
     check(inside(extents, place), f"{what} is not inside its window at {place}")
@@ -132,10 +132,10 @@ def play(game):
         popup = player.open_menu(game, race, menu, how="pointer")
         check_popup(game, popup)
         player.click(game, game.find(popup, "menu item", item))
-    about = game.wait_window(player.ABOUT, timeout=5)
+    about = game.wait_window(player.ABOUT, timeout=player.STEP_TIMEOUT)
     check_focused(game, about, check_window(game, about))
     player.click(game, game.find(about, "push button"))
-    poll("the About window to close", lambda: game.window(player.ABOUT) is None, timeout=5)
+    poll("the About window to close", lambda: game.window(player.ABOUT) is None, timeout=player.STEP_TIMEOUT)
     popup = player.open_menu(game, race, "File", how="pointer")
     check_popup(game, popup)
     player.click(game, game.find(popup, "menu item", "Exit"))

@@ -64,7 +64,7 @@ def play_race(game, score_before):
 
     player.expect_active(game, form)
     poll("'Horse 1 will win' to have the keyboard focus", lambda: game.has(horse1, "focused"),
-         timeout=5)
+         timeout=player.STEP_TIMEOUT)
     press("space")
 
     race = game.wait_window(player.RACE_WINDOW)
@@ -72,7 +72,7 @@ def play_race(game, score_before):
     check(game.has(horse1, "checked"), "Space did not tick 'Horse 1 will win'")
     # The race window takes the keyboard as it comes up, until the result's message box does.
     poll("the race window to become the active window",
-         lambda: game.has(race, "active") or game.window(player.MESSAGE, "alert"), timeout=5)
+         lambda: game.has(race, "active") or game.window(player.MESSAGE, "alert"), timeout=player.STEP_TIMEOUT)
     check(game.window(player.BETTING_FORM) is None,
           "the betting window stays on screen in the race")
     status = player.expect_race_shows_bet(game, race, 1, odds)
@@ -112,7 +112,7 @@ def play(game):
 
     log("- Help > About, from the keyboard")
     player.choose(game, race, "Help", "About")
-    about = game.wait_window(player.ABOUT, timeout=5)
+    about = game.wait_window(player.ABOUT, timeout=player.STEP_TIMEOUT)
     check_names(game, about, [
         ("label", "Canterly v1.0"),
         ("label", "This program was made by Orvandel.  I hope you enjoy my program."),
@@ -121,17 +121,17 @@ def play(game):
     # The About window comes up without the focus; a window manager gives it the focus.
     player.focus_like_a_window_manager(game, about)
     done = game.find(about, "push button", "Done")
-    poll("'Done' to have the keyboard focus", lambda: game.has(done, "focused"), timeout=5)
+    poll("'Done' to have the keyboard focus", lambda: game.has(done, "focused"), timeout=player.STEP_TIMEOUT)
     press("space")
-    poll("the About window to close", lambda: game.window(player.ABOUT) is None, timeout=5)
+    poll("the About window to close", lambda: game.window(player.ABOUT) is None, timeout=player.STEP_TIMEOUT)
 
     log("- File > Play again, from the keyboard")
     play_again = game.find(race, "menu item", "Play again")
-    poll("'Play again' to be enabled", lambda: game.has(play_again, "sensitive"), timeout=5)
+    poll("'Play again' to be enabled", lambda: game.has(play_again, "sensitive"), timeout=player.STEP_TIMEOUT)
     player.choose(game, race, "File", "Play again")
-    form = game.wait_window(player.BETTING_FORM, timeout=5)
+    form = game.wait_window(player.BETTING_FORM, timeout=player.STEP_TIMEOUT)
     poll("the race window to leave the screen",
-         lambda: game.window(player.RACE_WINDOW) is None, timeout=5)
+         lambda: game.window(player.RACE_WINDOW) is None, timeout=player.STEP_TIMEOUT)
     player.expect_unticked(game, form)
 
     log("- race 2, from the keyboard")

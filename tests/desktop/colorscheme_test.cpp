@@ -528,7 +528,7 @@ private Q_SLOTS:
         DesktopColorScheme follower;
         QSignalSpy applied(&follower, &DesktopColorScheme::applied);
         follower.startAfterFirstFrame(&form);
-        QTest::qWait(200);
+        QTest::qWait(200); // what must not happen has no moment to wait for
         QCOMPARE(portal.reads, 0);
         QCOMPARE(applied.size(), 0);
         form.show();

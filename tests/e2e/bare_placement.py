@@ -27,7 +27,7 @@ LAYOUT = {player.BETTING_FORM: (1845, 1770, 4095), player.RACE_WINDOW: (1680, 60
 def expect_placed(title):
     window = player.mapped_window(title)
     x, y, width, height = poll(f"the window '{title}' to have its size", lambda: player.window_geometry(window),
-                               timeout=5)
+                               timeout=player.STEP_TIMEOUT)
     left, top, layout_width = LAYOUT[title]
     twips_per_pixel = layout_width / width
     wanted = (left / twips_per_pixel, top / twips_per_pixel)
@@ -47,7 +47,7 @@ def play(game):
     form, _stake, (horse1, _), _odds = player.betting_form_ready(game, "100")
     expect_placed(player.BETTING_FORM)
     poll("'Horse 1 will win' to have the keyboard focus", lambda: game.has(horse1, "focused"),
-         timeout=5)
+         timeout=player.STEP_TIMEOUT)
     press("space")
     game.wait_window(player.RACE_WINDOW)
     expect_placed(player.RACE_WINDOW)

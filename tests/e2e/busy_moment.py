@@ -35,7 +35,7 @@ def race_with_keys_typed_ahead(game, keys, score_before):
     form, stake, (horse1, _), odds = player.betting_form_ready(game, score_before)
     player.expect_active(game, form)
     poll("'Horse 1 will win' to have the keyboard focus", lambda: game.has(horse1, "focused"),
-         timeout=5)
+         timeout=player.STEP_TIMEOUT)
 
     log(f"  program stopped; keys {keys}")
     os.kill(game.process.pid, signal.SIGSTOP)
@@ -70,7 +70,7 @@ def play(game):
         log(f"- race {index + 1}: {what}")
         race, score = race_with_keys_typed_ahead(game, keys, score)
         play_again = game.find(race, "menu item", "Play again")
-        poll("'Play again' to be enabled", lambda: game.has(play_again, "sensitive"), timeout=5)
+        poll("'Play again' to be enabled", lambda: game.has(play_again, "sensitive"), timeout=player.STEP_TIMEOUT)
         player.choose(game, race, "File", "Play again" if index + 1 < len(SEQUENCES) else "Exit")
     player.expect_exit(game)
 

@@ -71,11 +71,10 @@ def main():
             print(f"skipped: needs {tool} (Debian package {package})")
             return 77
     os.makedirs(out, exist_ok=True)
-    config = os.path.join(out, "config")
-    os.makedirs(os.path.join(config, "glib-2.0", "settings"), exist_ok=True)
-    # The portal's GTK backend serves GNOME; D-Bus starts both with this environment.
-    desktop = {"XDG_CONFIG_HOME": config, "GSETTINGS_BACKEND": "keyfile",
-               "XDG_CURRENT_DESKTOP": "GNOME"}
+    # The portal's GTK backend serves GNOME; D-Bus starts both with this environment, and with
+    # the session's own home (player.Session), filled in once the session is up: the settings
+    # start afresh on every run.
+    desktop = {"GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "GNOME"}
 
     def gsettings(value):
         log(f"  gsettings: color-scheme {value}")
@@ -86,6 +85,9 @@ def main():
             raise Failure(f"gsettings set failed: {result.stderr.strip()}")
 
     def prepare(session):
+        config = os.environ["XDG_CONFIG_HOME"]
+        os.makedirs(os.path.join(config, "glib-2.0", "settings"), exist_ok=True)
+        desktop["XDG_CONFIG_HOME"] = config
         result = run("dbus-update-activation-environment",
                      *(f"{k}={v}" for k, v in desktop.items()))
         if result.returncode != 0:

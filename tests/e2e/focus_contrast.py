@@ -160,7 +160,7 @@ def play(game, out, dark):
 
     picture = poll(f"the betting window to turn {want}", palette_shown, timeout=10, interval=0.2)
     poll("the box 'Horse 1 will win' to have the focus", lambda: game.has(boxes[0], "focused"),
-         timeout=5)
+         timeout=player.STEP_TIMEOUT)
     picture = Picture(game, form, os.path.join(out, "horse-box.png"))
     results = [measure_frame(game, picture, boxes[0], "horse box")]
     results += [measure_square(game, picture, box, "betting window") for box in boxes]
@@ -171,7 +171,7 @@ def play(game, out, dark):
         picture = Picture(game, form, os.path.join(out, "stake-box.png"))
         return picture if picture.at(x - 1, y + 2) != picture.background() else None
 
-    picture = poll("the frame around the stake box", frame_moved, timeout=5, interval=0.2)
+    picture = poll("the frame around the stake box", frame_moved, timeout=player.STEP_TIMEOUT, interval=0.2)
     results.append(measure_frame(game, picture, stake, "stake box", inner=True))
     failed = [why for ratio, why in results if ratio < LEAST]
     check(not failed, f"below {LEAST}:1: " + "; ".join(failed))

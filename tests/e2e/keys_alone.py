@@ -34,7 +34,7 @@ def place_bet(game, score):
     form, _stake, (horse1, _), odds = player.betting_form_ready(game, score)
     player.expect_active(game, form)
     poll("'Horse 1 will win' to have the keyboard focus", lambda: game.has(horse1, "focused"),
-         timeout=5)
+         timeout=player.STEP_TIMEOUT)
     press("space")
     race = game.wait_window(player.RACE_WINDOW)
     player.mapped_window(player.RACE_WINDOW)
@@ -64,7 +64,7 @@ def greyed_play_again(game, race, status):
               f"the greyed 'Play again' is reported as usable: {sorted(states)}")
         log("  'Play again' highlighted, neither enabled nor sensitive")
         press("Return")
-        time.sleep(0.3)
+        time.sleep(0.3)  # what must not happen has no moment to wait for: time to go wrong
         check(game.process.poll() is None, "Return on the greyed 'Play again' ended the game")
         check(game.window(player.BETTING_FORM) is None,
               "Return on the greyed 'Play again' played again")
@@ -83,11 +83,11 @@ def play(game):
 
     log("- Help > About, then Alt+O")
     player.choose(game, race, "Help", "About", focus=False)
-    about = game.wait_window(player.ABOUT, timeout=5)
+    about = game.wait_window(player.ABOUT, timeout=player.STEP_TIMEOUT)
     player.mapped_window(player.ABOUT)
     player.expect_active(game, about)
     press("alt+o")
-    poll("the About window to close", lambda: game.window(player.ABOUT) is None, timeout=5)
+    poll("the About window to close", lambda: game.window(player.ABOUT) is None, timeout=player.STEP_TIMEOUT)
     player.expect_active(game, race)
 
     log("- Ctrl+N, and the next races")
@@ -95,7 +95,7 @@ def play(game):
     for attempt in range(1, ATTEMPTS + 1):
         press("ctrl+n")
         poll("the race window to leave the screen",
-             lambda: game.window(player.RACE_WINDOW) is None, timeout=5)
+             lambda: game.window(player.RACE_WINDOW) is None, timeout=player.STEP_TIMEOUT)
         race, status, odds = place_bet(game, score)
         checked = greyed_play_again(game, race, status)
         message, outcome = player.result_message(game)

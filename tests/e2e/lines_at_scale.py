@@ -175,7 +175,7 @@ def play(game, scale, out):
     race = game.wait_window(player.RACE_WINDOW)
     check_race_window(game, race, out, thickness)
     player.choose(game, race, "Help", "About")
-    about = game.wait_window(player.ABOUT, timeout=5)
+    about = game.wait_window(player.ABOUT, timeout=player.STEP_TIMEOUT)
     check_about_window(game, about, out, thickness)
     log(f"every line is {thickness} device pixel(s) across and crisp at {scale} x")
 

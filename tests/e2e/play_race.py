@@ -35,7 +35,7 @@ def play(game, out):
     race = game.wait_window(player.RACE_WINDOW)
     player.screenshot(os.path.join(out, "race.png"), player.mapped_window(player.RACE_WINDOW))
     poll("the betting window to be hidden", lambda: game.window(player.BETTING_FORM) is None,
-         timeout=5)
+         timeout=player.STEP_TIMEOUT)
     status = player.expect_race_shows_bet(game, race, 1, odds)
 
     message, outcome = player.result_message(game)

@@ -111,7 +111,7 @@ QStringList raceAfterBet(bool atStart, const QString& ticks, bool assistiveTechn
     RaceWindow& race = windows.raceWindow();
     race.timer()->stop();
     windows.betForm().timer()->stop();
-    QTest::qWait(0);
+    QTest::qWait(0); // delivers what showing the race window posted; no time passes
     QStringList lines = portrait(race);
     lines << QStringLiteral("race timer %1 ms").arg(race.timer()->interval())
           << QString::fromStdString(windows.game().state().Racing);

@@ -133,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(bet().controls().Choose->text(), QStringLiteral("0"));
         QTRY_VERIFY(race().playAgainAction()->isEnabled());
         QCOMPARE(race().controls().Text1->text(), QStringLiteral("10"));
-        QTest::qWait(300);
+        QTest::qWait(300); // three of the race's intervals in which no second message may come
         QCOMPARE(boxes->seen().size(), 1);
     }
 
@@ -391,7 +391,7 @@ private Q_SLOTS:
         clickHorse(1);
         QTRY_COMPARE_WITH_TIMEOUT(boxes->seen().size(), 1, 5000);
         QTRY_COMPARE(score(), QStringLiteral("103"));
-        QTest::qWait(250);
+        QTest::qWait(250); // time for a wrong second settlement: nothing to wait for but time
         QCOMPARE(boxes->seen().size(), 1);
         QCOMPARE(score(), QStringLiteral("103"));
     }
@@ -819,7 +819,7 @@ private Q_SLOTS:
         QTRY_COMPARE(bet().controls().horse1odd->text(), QStringLiteral("10"));
         QTRY_VERIFY2(!bet().timer()->isActive(), "the odds are drawn: the 1 ms timer sleeps");
         QTRY_VERIFY2(!race().timer()->isActive(), "the race window's lines are refreshed");
-        QTest::qWait(30);
+        QTest::qWait(30); // a sleeping timer changes nothing however long it sleeps
         QCOMPARE(bet().controls().Choose->text(), QStringLiteral("1"));
         QCOMPARE(race().controls().Odds->text(), QStringLiteral("3:10"));
 

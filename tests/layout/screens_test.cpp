@@ -131,13 +131,17 @@ private:
             << QString::fromUtf8(primary1920.name);
     }
 
-    QList<Window> allWindows()
+    Window betWindow()
     {
         BetForm& bet = windows->betForm();
+        return {layout::bet::window, &bet, &bet, bet.scale(), 0};
+    }
+    QList<Window> allWindows()
+    {
         AboutWindow& about = *windows->aboutWindow();
         return {{layout::race::window, &race(), race().centralWidget(), race().scale(),
                  race().menuBarHeight()},
-                {layout::bet::window, &bet, &bet, bet.scale(), 0},
+                betWindow(),
                 {layout::about::window, &about, &about, about.scale(), 0}};
     }
 
@@ -158,7 +162,19 @@ private:
     // What is wrong with the windows' fit to the screen named, or nothing.
     QString misfit(const QString& screenName)
     {
-        for (const Window& top : allWindows()) {
+        if (QString wrong = misfitOf(allWindows(), screenName); !wrong.isEmpty())
+            return wrong;
+        // The horses stay where the race has them.
+        const GameState& state = windows->game().state();
+        for (const auto& [number, left] : {std::pair{1, state.pHorse1}, {2, state.pHorse2}})
+            if (race().horse(number)->x() != race().scale().pixels(static_cast<int>(left)))
+                return QStringLiteral("horse %1 is not where the race has it").arg(number);
+        return {};
+    }
+
+    static QString misfitOf(const QList<Window>& tops, const QString& screenName)
+    {
+        for (const Window& top : tops) {
             const QString name = QString::fromUtf8(top.layout.name);
             const QRect frame = top.window->frameGeometry();
             const QScreen* screen = QGuiApplication::screenAt(frame.center());
@@ -187,11 +203,6 @@ private:
             if (label->font().pointSizeF() != wanted.font(layout::Font::Default).pointSizeF())
                 return name + QStringLiteral(" shows its text at another size than its scale's");
         }
-        // The horses stay where the race has them.
-        const GameState& state = windows->game().state();
-        for (const auto& [number, left] : {std::pair{1, state.pHorse1}, {2, state.pHorse2}})
-            if (race().horse(number)->x() != race().scale().pixels(static_cast<int>(left)))
-                return QStringLiteral("horse %1 is not where the race has it").arg(number);
         return {};
     }
 
@@ -254,7 +265,7 @@ private Q_SLOTS:
         windows = std::make_unique<GameWindows>(*random);
         QVERIFY(QTest::qWaitForWindowExposed(&windows->betForm()));
         setScreens(after);
-        QTest::qWait(50); // the betting window fitted again
+        QTRY_COMPARE(misfitOf({betWindow()}, standOn), QString());
         for (QWidget* window : QApplication::topLevelWidgets())
             QVERIFY2(!qobject_cast<RaceWindow*>(window), "the race window was made early");
         random->addSpeeds(2, 10, 3, 10);

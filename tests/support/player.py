@@ -24,9 +24,13 @@ run_game(program, play, wayland=False, keyboard=True, env=None, screen=..., logs
 
 Session(x11=False, wayland=False, atspi=False, screen="1280x1024x24", logs=None)
     A context manager: a private XDG_RUNTIME_DIR and session bus, and as asked an X server,
-    the accessibility bus, a headless weston. session.env is the environment for programs in
-    it; session.launch(name, argv, env) starts one (output in LOGS/NAME.log), session.end(p)
-    ends it, session.log_tails() gives the last lines of every log.
+    the accessibility bus, a headless weston. It has a home of its own in its scratch folder
+    (HOME and XDG_CONFIG_HOME, _DATA_HOME, _CACHE_HOME, _STATE_HOME, this process's too while it
+    runs) with GNOME's default look written there (GSETTINGS_BACKEND=keyfile): light, no high
+    contrast, unscaled; nothing of the caller's desktop settings or home is read or written.
+    session.env is the environment for programs in it; session.launch(name, argv, env) starts
+    one (output in LOGS/NAME.log), session.end(p) ends it, session.log_tails() gives the last
+    lines of every log, session.home its home.
 
 Game (what play() gets): game.process (Popen), game.session, and the accessibility tree read
 afresh on every call:
@@ -35,7 +39,10 @@ afresh on every call:
     game.find(root, role, name=None)     the one such object under root (else a Failure)
     game.has(acc, state), game.states(acc), game.role(acc), game.text(acc)
     game.extents(acc), game.device_extents(acc): its place, in the X server's pixels on X11
-    game.label_right_of(window, acc), game.label_below(window, acc)   labels by where they stand
+    game.label_right_of(window, acc), game.label_below(window, acc)   labels by where they
+        stand, waited for until the window's layout places one there
+    game.label_right_of_now(window, acc), game.label_below_now(window, acc)   the same, or None
+        while none stands there: for the probes of a wait
     game.walk(root), game.describe(root)
 
 run_on_x(program, test, env=None, logs=None, prepare=None)
@@ -70,8 +77,10 @@ The steps of a race, each waiting for what the program shows and checking it:
     expect_settled(game, race, status, score, outcome, horse, stake, odds) -> new score
     score_value(game, race), expect_unticked(game, form), expect_exit(game)
 
-Waits: poll(what, probe, timeout) calls probe until it returns something true; check(cond, msg)
-fails. log(msg) prints a progress line.
+Waits: poll(what, probe, timeout, seen=None) calls probe until it returns something true; a
+probe says "not yet" by returning None or False, and fails at once by raising a Failure (check).
+After the deadline it fails with what seen() says was there. check(cond, msg) fails. log(msg)
+prints a progress line. Deadlines are generous: they hold on a loaded machine.
 
 As commands, for shell scripts and CTest: player.py race [--pointer] [--wm-class CLASS] PROGRAM
 plays one race by the pointer (or keyboard) in a session of its own and leaves by File > Exit,
@@ -96,6 +105,11 @@ import time
 from dataclasses import dataclass
 
 GAME_TIMEOUT = 30  # seconds for anything the game does, a whole race included
+# Seconds for one step of the program's (a window to close, a box to tick, the focus to move),
+# and for a window's labels to be laid out once it shows: far more than the program takes, so
+# that they hold on a loaded machine; a wait ends as soon as what it waits for is there.
+STEP_TIMEOUT = 10
+LABEL_TIMEOUT = 10
 STARTUP_SECONDS = 15
 DEFAULT_SCREEN = "1280x1024x24"
 ATSPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -132,8 +146,11 @@ def check(condition, message):
         raise Failure(message)
 
 
-def poll(what, probe, timeout=10.0, interval=0.05):
-    """Calls probe() until it returns something true and returns that; fails after timeout."""
+def poll(what, probe, timeout=10.0, interval=0.05, seen=None):
+    """Calls probe() until it returns something true and returns that. None or False is "not
+    yet": the wait goes on until the deadline, then fails, saying what seen() (if given) reads
+    then. A Failure that the probe raises fails the wait at once, as a real failure; any other
+    error is taken for the accessibility tree changing under the probe and retried."""
     deadline = time.monotonic() + timeout
     last_error = None
     while True:
@@ -147,6 +164,11 @@ def poll(what, probe, timeout=10.0, interval=0.05):
             last_error = error
         if time.monotonic() > deadline:
             detail = f" (last error: {last_error})" if last_error else ""
+            if seen is not None:
+                try:
+                    detail += f"; it was {seen()}"
+                except Exception as error:
+                    detail += f"; what was there could not be read: {error}"
             raise Failure(f"timed out after {timeout:g} s waiting for {what}{detail}")
         time.sleep(interval)
 
@@ -186,6 +208,11 @@ def _ends_with_us(signum):
     return arm
 
 
+def ends_with_us():
+    """For a script's own Popen of the game: the game gets SIGKILL when the script ends."""
+    return _ends_with_us(signal.SIGKILL)
+
+
 def _signal_group(process, signum):
     try:
         os.killpg(process.pid, signum)
@@ -209,6 +236,40 @@ def _end(process, grace=3.0):
         pass
 
 
+# Nothing of the caller's desktop reaches a session: its X server, compositor, buses and
+# session manager, nor what it tells programs about its look (scale, fonts, theme, desktop).
+CALLERS_DESKTOP = {
+    "DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "SESSION_MANAGER",
+    "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY", "XDG_SESSION_TYPE", "XDG_SESSION_DESKTOP",
+    "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID", "KDE_FULL_SESSION",
+    "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+    "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_FONT_DPI",
+    "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE", "QT_WAYLAND_DECORATION", "GDK_SCALE",
+    "GDK_DPI_SCALE", "GTK_THEME", "GTK_MODULES", "DCONF_PROFILE", "GSETTINGS_BACKEND",
+    "XCURSOR_THEME", "XCURSOR_SIZE"}
+
+# The home's folders, as the XDG base directories name them, relative to the session's home.
+HOME_FOLDERS = {"XDG_CONFIG_HOME": ".config", "XDG_DATA_HOME": ".local/share",
+                "XDG_CACHE_HOME": ".cache", "XDG_STATE_HOME": ".local/state"}
+
+# What every session's desktop says, whatever the caller's home says: GNOME's own defaults,
+# light, normal contrast, unscaled (the settings portal serves these too).
+DESKTOP_SETTINGS = """[org/gnome/desktop/interface]
+color-scheme='default'
+gtk-theme='Adwaita'
+icon-theme='Adwaita'
+font-name='Cantarell 11'
+document-font-name='Cantarell 11'
+monospace-font-name='Monospace 11'
+text-scaling-factor=1.0
+scaling-factor=uint32 0
+cursor-size=24
+
+[org/gnome/desktop/a11y/interface]
+high-contrast=false
+"""
+
+
 class Session:
     """A private desktop for one test; see the module's description."""
 
@@ -218,13 +279,15 @@ class Session:
         self.folder = None
         self.processes = []  # (name, Popen), in the order started
         self.variables = {}
+        self.callers_home = {}
+
+    @property
+    def home(self):
+        return os.path.join(self.folder, "home") if self.folder else None
 
     @property
     def env(self):
-        # Nothing of the caller's desktop: its X server, compositor, buses and session manager.
-        gone = {"DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "SESSION_MANAGER",
-                "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY"}
-        env = {k: v for k, v in os.environ.items() if k not in gone}
+        env = {k: v for k, v in os.environ.items() if k not in CALLERS_DESKTOP}
         env.update(self.variables)
         return env
 
@@ -257,7 +320,8 @@ class Session:
         os.mkdir(runtime, 0o700)
         self.logs = self.logs or os.path.join(self.folder, "logs")
         os.makedirs(self.logs, exist_ok=True)
-        self.variables = {"XDG_RUNTIME_DIR": runtime}
+        self.variables = {"XDG_RUNTIME_DIR": runtime, "GSETTINGS_BACKEND": "keyfile"}
+        self._enter_private_home()
         if self.x11:
             # -displayfd: the server takes the first free display itself, where xvfb-run -a
             # guesses one from lock files and collides with tests started at the same moment.
@@ -278,11 +342,37 @@ class Session:
                        lambda: os.path.exists(os.path.join(runtime, "wayland-canterly")))
             self.variables["WAYLAND_DISPLAY"] = "wayland-canterly"
 
+    def _enter_private_home(self):
+        """Makes a home of the session's own, with its XDG folders and GNOME's settings written
+        there as a key file, this process's home until the session stops: no dconf database of
+        the caller's is read and nothing is written into the caller's home. A caller that wants
+        a home of its own for what it starts sets HOME (and XDG_*) in os.environ after this."""
+        home = os.path.join(self.folder, "home")
+        private = {"HOME": home}
+        for name, folder in HOME_FOLDERS.items():
+            private[name] = os.path.join(home, folder)
+            os.makedirs(private[name], 0o700)
+        settings = os.path.join(private["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "keyfile"), "w") as file:
+            file.write(DESKTOP_SETTINGS)
+        self.callers_home = {name: os.environ.get(name) for name in private}
+        os.environ.update(private)
+
+    def _leave_private_home(self):
+        for name, value in self.callers_home.items():
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
+        self.callers_home = {}
+
     def stop(self):
         """Ends every program and server of the session, newest first; removes its folder."""
         for _, process in reversed(self.processes):
             _end(process)
         self.processes = []
+        self._leave_private_home()
         if self.folder:
             shutil.rmtree(self.folder, ignore_errors=True)
             self.folder = None
@@ -471,19 +561,28 @@ class Game:
                     found.append((place, acc))
         return found
 
-    def label_right_of(self, window, anchor):
+    def label_right_of_now(self, window, anchor):
+        """The nearest label to the right of the anchor, level with its middle; None while none
+        stands there (the window's first layout may not have placed it yet)."""
         ax, ay, aw, ah = self.extents(anchor)
         centre = ay + ah / 2
         found = self._labels(window, lambda x, y, w, h: x >= ax + aw and y <= centre <= y + h)
-        check(found, f"no label to the right of '{anchor.name}'")
-        return min(found, key=lambda item: item[0][0])[1]
+        return min(found, key=lambda item: item[0][0])[1] if found else None
 
-    def label_below(self, window, anchor):
+    def label_below_now(self, window, anchor):
+        """The nearest label below the anchor, at its left edge; None while none stands there."""
         ax, ay, aw, ah = self.extents(anchor)
         found = self._labels(window, lambda x, y, w, h: y >= ay + ah
                              and abs(x - ax) <= max(4, aw // 4))
-        check(found, f"no label below '{anchor.name}'")
-        return min(found, key=lambda item: item[0][1])[1]
+        return min(found, key=lambda item: item[0][1])[1] if found else None
+
+    def label_right_of(self, window, anchor, timeout=LABEL_TIMEOUT):
+        return poll(f"a label to the right of '{anchor.name}'",
+                    lambda: self.label_right_of_now(window, anchor), timeout=timeout)
+
+    def label_below(self, window, anchor, timeout=LABEL_TIMEOUT):
+        return poll(f"a label below '{anchor.name}'",
+                    lambda: self.label_below_now(window, anchor), timeout=timeout)
 
 
 # --- input -----------------------------------------------------------------------------------------
@@ -598,7 +697,7 @@ def act(game, acc, *names):
 def expect_active(game, window):
     """Waits for the program to make the window the one that takes the keyboard."""
     poll(f"'{window.name}' to become the active window", lambda: game.has(window, "active"),
-         timeout=5)
+         timeout=STEP_TIMEOUT)
 
 
 def focus_like_a_window_manager(game, window):
@@ -636,7 +735,7 @@ def popup_of(game, item):
     return poll(f"the menu '{item.name}' to open",
                 lambda: next((acc for acc in game.walk(item)
                               if game.role(acc) == "popup menu" and game.has(acc, "showing")),
-                             None), timeout=5)
+                             None), timeout=STEP_TIMEOUT)
 
 
 def menu_items(game, popup):
@@ -647,7 +746,7 @@ def highlighted_first(game, popup):
     """Waits for a menu opened by keyboard to highlight its first item, which keys then move from."""
     first = menu_items(game, popup)[0]
     poll(f"'{first.name}' to be the highlighted item", lambda: game.has(first, "focused"),
-         timeout=5)
+         timeout=STEP_TIMEOUT)
 
 
 def choose(game, window, menu, name, how="keyboard", focus=True):
@@ -668,11 +767,16 @@ def choose(game, window, menu, name, how="keyboard", focus=True):
         for _ in range(items.index(item)):
             press("Down")
         poll(f"'{name}' to be the highlighted item", lambda: game.has(item, "focused"),
-             timeout=5)
+             timeout=STEP_TIMEOUT)
         press("Return")
 
 
 # --- the steps of a race -----------------------------------------------------------------------
+
+
+def name_of(acc):
+    """An accessible's name, None for no accessible (a probe's "not there yet")."""
+    return None if acc is None else acc.name
 
 
 def score_value(game, race):
@@ -689,11 +793,15 @@ def horse_boxes(game, form):
 def odds_of(game, form):
     """Waits for the betting window's first tick to fill in the odds; returns both."""
 
-    def filled():
-        values = [game.label_right_of(form, box).name for box in horse_boxes(game, form)]
-        return values if all(re.fullmatch(r"[2-9]|10", value) for value in values) else None
+    def shown():
+        return [name_of(game.label_right_of_now(form, box)) for box in horse_boxes(game, form)]
 
-    odds = poll("the odds labels to show a whole number from 2 to 10", filled, timeout=5)
+    def filled():
+        values = shown()
+        return values if all(re.fullmatch(r"[2-9]|10", value or "") for value in values) else None
+
+    odds = poll("the odds labels to show a whole number from 2 to 10", filled,
+                timeout=LABEL_TIMEOUT, seen=lambda: f"{shown()} (None: no label there yet)")
     log(f"  odds {odds[0]} and {odds[1]}")
     return int(odds[0]), int(odds[1])
 
@@ -707,8 +815,13 @@ def betting_form_ready(game, score="100", keyboard=True):
     if keyboard:
         mapped_window(BETTING_FORM)
     stake = game.find(form, "text", "Place your Bet:")
-    poll(f"the label 'Out of {score}'",
-         lambda: game.label_right_of(form, stake).name == f"Out of {score}", timeout=5)
+
+    def out_of():
+        return name_of(game.label_right_of_now(form, stake))
+
+    poll(f"the label 'Out of {score}' to the right of 'Place your Bet:'",
+         lambda: out_of() == f"Out of {score}", timeout=LABEL_TIMEOUT,
+         seen=lambda: f"{out_of()!r}" if out_of() is not None else "no label there")
     odds = odds_of(game, form)
     return form, stake, horse_boxes(game, form), odds
 
@@ -723,25 +836,34 @@ def type_stake(game, form, stake, text, how="keyboard"):
         if how == "pointer":
             click(game, stake)
             poll("the stake box to have the keyboard focus", lambda: game.has(stake, "focused"),
-                 timeout=5)
+                 timeout=STEP_TIMEOUT)
         else:
             tab_to(game, form, stake)
         press("ctrl+a")
         xdotool("type", "--delay", "60", text)
-    poll(f"the stake box to hold {text!r}", lambda: game.text(stake) == text, timeout=5)
+    poll(f"the stake box to hold {text!r}", lambda: game.text(stake) == text, timeout=STEP_TIMEOUT)
 
 
 def tab_to(game, window, acc):
     """Once the window has the keyboard: Tab until the object has the focus, at most 5 times."""
     expect_active(game, window)
     poll(f"a control of '{window.name}' to have the keyboard focus",
-         lambda: any(game.has(a, "focused") for a in game.walk(window)), timeout=5)
+         lambda: any(game.has(a, "focused") for a in game.walk(window)), timeout=STEP_TIMEOUT)
     for _ in range(5):
         if game.has(acc, "focused"):
             return
+        before = focused_control(game, window)
         press("Tab")
-        time.sleep(0.1)
-    poll(f"'{acc.name}' to have the keyboard focus", lambda: game.has(acc, "focused"), timeout=2)
+        poll(f"the focus to move on from {before} on Tab",
+             lambda: focused_control(game, window) not in (None, before), timeout=STEP_TIMEOUT)
+    check(game.has(acc, "focused"), f"'{acc.name}' did not take the keyboard focus in 5 Tabs; "
+                                    f"{focused_control(game, window)} has it")
+
+
+def focused_control(game, window):
+    """The role and name of the window's control that has the keyboard focus, or None."""
+    return next(((game.role(a), a.name) for a in game.walk(window) if game.has(a, "focused")),
+                None)
 
 
 def place_bet(game, form, box, how="keyboard"):
@@ -756,19 +878,30 @@ def place_bet(game, form, box, how="keyboard"):
         press("space")
 
 
+def label_reads(game, window, caption, where, text, timeout=STEP_TIMEOUT):
+    """Waits for the label to the right of (where="right") or below ("below") the label
+    `caption` to read `text`; returns it. Both are looked for afresh on every probe: while the
+    window's layout settles (its first frames, a refit to its screen), another label may stand
+    there for a moment."""
+    anchor = game.find(window, "label", caption)
+    nearest = game.label_right_of_now if where == "right" else game.label_below_now
+
+    def probe():
+        label = nearest(window, anchor)
+        return label if label is not None and label.name == text else None
+
+    return poll(f"the label {where} of '{caption}' to read {text!r}", probe, timeout=timeout,
+                seen=lambda: f"{name_of(nearest(window, anchor))!r} (None: no label there)")
+
+
 def expect_race_shows_bet(game, race, horse, odds):
     """Waits for the race window to say "Racing", the bet and its odds, the chosen horse's
     first; returns the status label."""
     mine, other = (odds[0], odds[1]) if horse == 1 else (odds[1], odds[0])
-    status = game.label_right_of(race, game.find(race, "label", "Horse1:"))
-    poll("the status to say 'Racing'", lambda: status.name == "Racing", timeout=5)
+    status = label_reads(game, race, "Horse1:", "right", "Racing")
     log("  status: Racing")
-    your_bet = game.label_below(race, game.find(race, "label", "Your bet:"))
-    poll(f"the bet to read 'Horse {horse}'", lambda: your_bet.name == f"Horse {horse}",
-         timeout=5)
-    shown_odds = game.label_below(race, game.find(race, "label", "Odds"))
-    poll(f"the odds to read '{mine}:{other}'", lambda: shown_odds.name == f"{mine}:{other}",
-         timeout=5)
+    label_reads(game, race, "Your bet:", "below", f"Horse {horse}")
+    label_reads(game, race, "Odds", "below", f"{mine}:{other}")
     return status
 
 
@@ -788,7 +921,7 @@ def result_message(game, horse=1):
 
 
 def expect_message_closed(game):
-    poll("the message box to close", lambda: game.window(MESSAGE, "alert") is None, timeout=5)
+    poll("the message box to close", lambda: game.window(MESSAGE, "alert") is None, timeout=STEP_TIMEOUT)
 
 
 def dismiss_result(game, message, how="keyboard"):
@@ -815,7 +948,7 @@ def expect_settled(game, race, status, score, outcome, horse=1, stake="10", odds
     won = outcome.startswith(f"Horse {horse} ")
     mine, other = (odds[0], odds[1]) if horse == 1 else (odds[1], odds[0])
     expected = expected_score(score, won, stake, mine, other)
-    poll("the score to change", lambda: score_value(game, race) != score, timeout=5)
+    poll("the score to change", lambda: score_value(game, race) != score, timeout=STEP_TIMEOUT)
     new = score_value(game, race)
     log(f"  score {score} -> {new}")
     check(abs(float(new) - expected) < 0.001,
@@ -823,9 +956,8 @@ def expect_settled(game, race, status, score, outcome, horse=1, stake="10", odds
           f"odds {mine}:{other} from {score}; expected {expected}")
     check(not re.search(r"\.\d\d\d", new), f"the score {new} has more than two decimals")
     winner = outcome.split(" won!")[0]
-    result = game.label_below(race, game.find(race, "label", "What happened:"))
-    check(result.name == winner, f"'What happened:' reads {result.name!r} after {outcome!r}")
-    poll("the status to say 'Not Racing'", lambda: status.name == "Not Racing", timeout=5)
+    label_reads(game, race, "What happened:", "below", winner)
+    poll("the status to say 'Not Racing'", lambda: status.name == "Not Racing", timeout=STEP_TIMEOUT)
     return new
 
 
@@ -848,7 +980,7 @@ def play_race(game, score="100", horse=1, stake="10", how="keyboard"):
     place_bet(game, form, boxes[horse - 1], how)
     race = game.wait_window(RACE_WINDOW)
     poll("the betting window to leave the screen", lambda: game.window(BETTING_FORM) is None,
-         timeout=5)
+         timeout=STEP_TIMEOUT)
     check(game.has(boxes[horse - 1], "checked"), f"the bet is placed but '{boxes[horse - 1].name}'"
                                                  " is not ticked")
     status = expect_race_shows_bet(game, race, horse, odds)
@@ -864,7 +996,7 @@ def expect_unticked(game, form):
         check(not game.has(box, "checked"), f"'{box.name}' is still ticked")
 
 
-def expect_exit(game, timeout=5):
+def expect_exit(game, timeout=STEP_TIMEOUT):
     """After File > Exit: the program ends, with status 0."""
     try:
         status = game.process.wait(timeout)

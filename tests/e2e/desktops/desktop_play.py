@@ -12,7 +12,8 @@ In a private session with the accessibility bus, places a bet of 10 on horse 1 (
 keys can be sent, else the box's own action), reads the result's message and dismisses it,
 checks the score, tries the menus by keyboard (Alt+I, Right, Left, Escape, Alt+I, Right,
 Return for About, Alt+O) where keys can be sent, goes back to betting with Play again and ends
-with Exit. On X11 (Xwayland) it also checks that the message stands over the race window.
+with Exit. On KWin natively, Play again is Ctrl+N pressed right after Alt+I and Right, while the
+move to the Help menu still waits, and the next race must run with no menu opening by itself. On X11 (Xwayland) it also checks that the message stands over the race window.
 Keys: xdotool on Xwayland (not weston's), KWIN_KEYS on KWin; none on mutter, weston and sway
 natively (in headless sway wtype's keys do not reach the game).
 
@@ -21,142 +22,20 @@ Exit status: 0 passed, 1 failed, 77 skipped (a compositor or tool is missing).
 
 import glob
 import os
-import pwd
 import re
 import shutil
 import subprocess
 import sys
-import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import player  # noqa: E402
+from compositors import Desktop  # noqa: E402
 from player import (Failure, betting_form_ready, check, expect_unticked, log, poll,  # noqa: E402
                     result_message)
-
-SOCKET = "wayland-canterly-desktop"
-SCREEN = (1366, 768)
-
 
 def skip(reason):
     print(f"skipped: {reason}", flush=True)
     return 77
-
-
-class Desktop:
-    """The compositor, started in the session; where its X display is, and how keys reach it."""
-
-    def __init__(self, session, compositor, logs):
-        self.session, self.compositor, self.logs = session, compositor, logs
-        self.runtime = session.variables["XDG_RUNTIME_DIR"]
-        self.display = None
-        self.xauthority = None
-        width, height = SCREEN
-        env = dict(session.env)
-        env.pop("DISPLAY", None)
-        if compositor == "weston":
-            argv = ["weston", "--backend=headless-backend.so", f"--socket={SOCKET}",
-                    f"--width={width}", f"--height={height}", "--idle-time=0", "--no-config",
-                    "--xwayland"]
-        elif compositor == "mutter":
-            argv = ["mutter", "--headless", "--wayland", "--virtual-monitor",
-                    f"{width}x{height}", f"--wayland-display={SOCKET}"]
-        elif compositor == "kwin":
-            # Debian gives kwin_wayland a file capability that a container may not grant: a
-            # copy without it runs the same. Fake input is for trusted clients only.
-            program = os.path.join(self.runtime, "kwin_wayland")
-            shutil.copy("/usr/bin/kwin_wayland", program)
-            env["KWIN_WAYLAND_NO_PERMISSION_CHECKS"] = "1"
-            argv = [program, "--virtual", "--xwayland", "--socket", SOCKET, "--width",
-                    str(width), "--height", str(height)]
-        else:  # sway, which refuses to run as root: then as nobody, in a folder of nobody's
-            self.runtime = tempfile.mkdtemp(prefix="canterly-sway.")
-            session.folders.append(self.runtime)
-            env["XDG_RUNTIME_DIR"] = self.runtime
-            config = os.path.join(self.runtime, "sway.config")
-            with open(config, "w") as file:
-                file.write("xwayland force\n")
-            env.update(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
-                       WLR_RENDERER="pixman", WLR_HEADLESS_OUTPUTS="1")
-            argv = ["sway", "--debug", "-c", config]  # its log names its X display
-            if os.getuid() == 0:
-                nobody = pwd.getpwnam("nobody")
-                for path in (self.runtime, config):
-                    os.chown(path, nobody.pw_uid, nobody.pw_gid)
-                argv = ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
-                        "--clear-groups", "--"] + argv
-        self.process = session.launch(compositor, argv, env=env)
-        if compositor == "sway":
-            # The game finds the socket by its whole path, outside its own runtime folder.
-            self.socket = poll("sway's socket", lambda: next(
-                (p for p in glob.glob(os.path.join(self.runtime, "wayland-*"))
-                 if not p.endswith(".lock")), None), timeout=15)
-        else:
-            self.socket = SOCKET
-            poll(f"{compositor}'s socket",
-                 lambda: os.path.exists(os.path.join(self.runtime, SOCKET)), timeout=15)
-        if self.process.poll() is not None:
-            raise Failure(f"{compositor} ended at start:\n{session.log_tail(compositor)}")
-
-    def find_x_display(self):
-        """The Xwayland display that the compositor offers: its Xwayland's, or the X lock file
-        that it holds for an Xwayland that it starts when a client comes."""
-
-        def locked():
-            pids = {self.process.pid} | set(self.children())
-            said = re.search(r"Starting Xwayland on (:\d+)", self.session.log_tail(
-                self.compositor, 200000))
-            if said:
-                return said[1]
-            for pid in pids:  # a running Xwayland names its display
-                try:
-                    with open(f"/proc/{pid}/cmdline", "rb") as file:
-                        words = file.read().decode(errors="replace").split("\0")
-                except OSError:
-                    continue
-                if words and words[0].endswith("Xwayland"):
-                    shown = [word for word in words if re.fullmatch(r":\d+", word)]
-                    if shown:
-                        return shown[0]
-            for lock in sorted(glob.glob("/tmp/.X*-lock")):
-                try:
-                    with open(lock) as file:
-                        if int(file.read().strip()) in pids:
-                            return ":" + re.search(r"\.X(\d+)-lock", lock).group(1)
-                except (OSError, ValueError):
-                    pass
-            return None
-
-        self.display = poll(f"{self.compositor}'s Xwayland display", locked, timeout=15)
-        if self.compositor == "sway" and os.getuid() == 0:
-            # Xwayland lets in its own user's clients only; the game runs as root.
-            nobody = pwd.getpwnam("nobody")
-            poll("sway's Xwayland to let root in", lambda: subprocess.run(
-                ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
-                 "--clear-groups", "--", "xhost", "+si:localuser:root"],
-                env=dict(self.session.env, DISPLAY=self.display), capture_output=True,
-                timeout=15).returncode == 0, timeout=15, interval=0.2)
-        auths = glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*"))
-        self.xauthority = auths[0] if auths else None
-        return self.display
-
-    def children(self):
-        found = []
-        for status in glob.glob("/proc/[0-9]*/status"):
-            try:
-                with open(status) as file:
-                    text = file.read()
-                if re.search(rf"^PPid:\s+{self.process.pid}$", text, re.M):
-                    found.append(int(status.split("/")[2]))
-            except OSError:
-                pass
-        return found
-
-    def x_env(self):
-        env = dict(self.session.env, DISPLAY=self.display)
-        if self.xauthority:
-            env["XAUTHORITY"] = self.xauthority
-        return env
 
 
 class Keys:
@@ -172,7 +51,14 @@ class Keys:
                                     text=True, timeout=15)
             if result.returncode != 0:
                 raise Failure(f"could not press {chord}: {result.stderr.strip()}")
-            time.sleep(0.3)
+
+    def press_at_once(self, *chords):
+        """The chords in one run of the helper, as fast as a quick typist (tens of ms apart)."""
+        log(f"  keys {' '.join(chords)} at once")
+        result = subprocess.run(self.argv(chords[0])[:-1] + list(chords), env=self.env,
+                                capture_output=True, text=True, timeout=15)
+        if result.returncode != 0:
+            raise Failure(f"could not press {' '.join(chords)}: {result.stderr.strip()}")
 
 
 def act(tree, acc, what):
@@ -216,16 +102,65 @@ def showing_popup(tree, race, menu_name):
 
 def expect_menu(tree, race, menu_name, highlighted):
     menu = poll(f"the {menu_name} menu to open", lambda: showing_popup(tree, race, menu_name),
-                timeout=5)
+                timeout=player.STEP_TIMEOUT)
     item = tree.find(menu, "menu item", highlighted)
-    poll(f"'{highlighted}' to be highlighted", lambda: tree.has(item, "focused"), timeout=5)
+    poll(f"'{highlighted}' to be highlighted", lambda: tree.has(item, "focused"), timeout=player.STEP_TIMEOUT)
     log(f"  the {menu_name} menu is open on '{highlighted}'")
 
 
 def expect_no_menu(tree, race):
     poll("the menus to close", lambda: not showing_popup(tree, race, "File") and
-         not showing_popup(tree, race, "Help"), timeout=5)
+         not showing_popup(tree, race, "Help"), timeout=player.STEP_TIMEOUT)
     log("  no menu open")
+
+
+def bet_by_keyboard(tree, form, horse1, keys):
+    poll("the betting window to have the keyboard", lambda: tree.has(form, "active"), timeout=10)
+    poll("'Horse 1 will win' to have the focus", lambda: tree.has(horse1, "focused"),
+         timeout=player.STEP_TIMEOUT)
+    keys.press("space")
+
+
+def expect_no_menu_until_result(tree, race):
+    """No menu of the race window opens by itself while the race runs to its result."""
+
+    def result_or_menu():
+        for name in ("File", "Help"):
+            check(not showing_popup(tree, race, name),
+                  f"the {name} menu opened by itself in the new race")
+        return tree.window("Canterly", "alert")
+
+    message = poll("the result, with no menu open", result_or_menu, timeout=player.GAME_TIMEOUT)
+    log("  no menu opened during the race")
+    return message
+
+
+def play_again_while_a_move_waits(tree, race, keys, attempts=8):
+    """Ctrl+N while the move from File to Help waits for the keyboard to come back. KWin may
+    hold the keyboard away so long that the Ctrl+N is lost: then the Help menu opens, is closed
+    and the keys are tried again."""
+    for attempt in range(1, attempts + 1):
+        keys.press_at_once("alt+i", "Right", "ctrl+n")
+
+        def after():
+            if tree.window(player.BETTING_FORM):
+                return "played again"
+            if tree.window("And there off!") and showing_popup(tree, race, "Help"):
+                return "lost"
+            return None
+
+        outcome = poll("Ctrl+N to take the game back to betting, or the Help menu to open",
+                       after, timeout=10)
+        if outcome == "played again":
+            log(f"  Ctrl+N reached the game at attempt {attempt}")
+            return
+        log("  the Ctrl+N was lost while the keyboard was away: the Help menu is open")
+        keys.press("Escape")
+        if showing_popup(tree, race, "Help"):
+            keys.press("Escape")
+        expect_no_menu(tree, race)
+        keys.press("Escape")
+    raise Failure(f"Ctrl+N was lost in each of {attempts} attempts")
 
 
 def try_menus(tree, race, keys):
@@ -236,19 +171,24 @@ def try_menus(tree, race, keys):
     keys.press("Left")
     expect_menu(tree, race, "File", "Exit")
     keys.press("Escape")
-    # Escape leaves the menu bar in keyboard mode or closes it, as on every desktop.
-    if showing_popup(tree, race, "File"):
+    # Escape closes the menu and leaves the menu bar in keyboard mode, or closes both, as on
+    # every desktop; a second one is for a desktop whose menu took the first for itself.
+    try:
+        expect_no_menu(tree, race)
+    except Failure:
         keys.press("Escape")
-    expect_no_menu(tree, race)
+        expect_no_menu(tree, race)
     keys.press("Escape")
-    keys.press("alt+i", "Right")
+    keys.press("alt+i")
+    expect_menu(tree, race, "File", "Exit")
+    keys.press("Right")
     expect_menu(tree, race, "Help", "About")
     keys.press("Return")
     about = poll("the About window", lambda: tree.window("Canterly v1.0"), timeout=10)
     log("  About window open")
-    poll("the About window to have the keyboard", lambda: tree.has(about, "active"), timeout=5)
+    poll("the About window to have the keyboard", lambda: tree.has(about, "active"), timeout=player.STEP_TIMEOUT)
     keys.press("alt+o")
-    poll("the About window to close", lambda: tree.window("Canterly v1.0") is None, timeout=5)
+    poll("the About window to close", lambda: tree.window("Canterly v1.0") is None, timeout=player.STEP_TIMEOUT)
     log("  About window closed by Alt+O")
 
 
@@ -303,6 +243,8 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
         keys = Keys(lambda chord: [kwin_keys, chord], env)
     elif compositor == "sway":
         log("  keys through wtype's virtual keyboard do not reach the game in headless sway")
+    # KWin's fake input can press keys faster than the keyboard comes back from a menu.
+    pending_move = keys is not None and compositor == "kwin" and mode == "wayland"
     log(f"{compositor}, {mode}: keys by {'none' if keys is None else keys.argv('x')[0]}")
 
     game = session.launch("canterly", [program], env=env)
@@ -314,11 +256,7 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
                   "the betting window is not an X11 window on Xwayland")
             log("  the game runs through Xwayland")
         if keys:
-            poll("the betting window to have the keyboard", lambda: tree.has(form, "active"),
-                 timeout=10)
-            poll("'Horse 1 will win' to have the focus", lambda: tree.has(horse1, "focused"),
-                 timeout=5)
-            keys.press("space")
+            bet_by_keyboard(tree, form, horse1, keys)
         else:
             act(tree, horse1, "'Horse 1 will win'")
         race = poll("the race window", lambda: tree.window("And there off!"), timeout=10)
@@ -332,27 +270,42 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
             expect_message_over_race(env)
         if keys:
             poll("the message to have the keyboard", lambda: tree.has(message, "active"),
-                 timeout=5)
+                 timeout=player.STEP_TIMEOUT)
             keys.press("Return")
         else:
             act(tree, tree.find(message, "push button", "OK"), "OK")
         poll("the message to close", lambda: tree.window("Canterly", "alert") is None,
-             timeout=5)
+             timeout=player.STEP_TIMEOUT)
         score = player.expect_settled(tree, race, status, "100", outcome, odds=odds)
         if keys:
             poll("the race window to have the keyboard", lambda: tree.has(race, "active"),
                  timeout=10)
             try_menus(tree, race, keys)
-            keys.press("ctrl+n")
+            if pending_move:
+                play_again_while_a_move_waits(tree, race, keys)
+            else:
+                poll("the race window to have the keyboard back",
+                     lambda: tree.has(race, "active"), timeout=10)
+                keys.press("ctrl+n")
         else:
             log("  no keys on this desktop: the menus by keyboard are not tried")
             item = tree.find(race, "menu item", "Play again")
-            poll("'Play again' to be available", lambda: tree.has(item, "enabled"), timeout=5)
+            poll("'Play again' to be available", lambda: tree.has(item, "enabled"), timeout=player.STEP_TIMEOUT)
             act(tree, item, "'Play again'")
         form, stake, (horse1, _), _ = betting_form_ready(tree, score, keyboard=False)
         expect_unticked(tree, form)
         log("  back at the betting window with new odds")
-        if keys:
+        if pending_move:
+            bet_by_keyboard(tree, form, horse1, keys)
+            race = poll("the race window", lambda: tree.window("And there off!"), timeout=10)
+            message = expect_no_menu_until_result(tree, race)
+            poll("the message to have the keyboard", lambda: tree.has(message, "active"),
+                 timeout=5)
+            keys.press("Return")
+            poll("the race window to have the keyboard", lambda: tree.has(race, "active"),
+                 timeout=10)
+            keys.press("ctrl+q")
+        elif keys:
             poll("the betting window to have the keyboard", lambda: tree.has(form, "active"),
                  timeout=10)
             keys.press("ctrl+q")
