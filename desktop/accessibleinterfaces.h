@@ -13,7 +13,9 @@ namespace canterly {
 //   * the widget named notificationObjectName is a notification;
 //   * every check box and text box of the program gets the interface of accessiblecheckbox.h
 //     and accessibletext.h;
-//   * every place is told in device pixels on X11 (accessibleextents.h).
+//   * every place is told in device pixels on X11 (accessibleextents.h);
+//   * a text box's selection and caret events reach the desktop only while it has the focus,
+//     as a GTK entry's do.
 void installAccessibleInterfaces(std::vector<const QMetaObject*> framedWindows);
 
 // A widget of this object name is presented as a notification, which a screen reader speaks

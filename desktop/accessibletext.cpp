@@ -60,6 +60,7 @@ QString shownText(const QLineEdit* box)
 //     every offset, and Orca cuts the text it speaks where the run ends ("1" for 10);
 //   * a hidden box, the race window's speed boxes, has no text to assistive technologies, as it
 //     has none on the screen;
+//   * a box with a spoken label (spokenLabelName) is labelled by that label alone;
 //   * an edit is bounded as the player's typing is: what does not fit within the box's limit on
 //     its length is cut, and an insert outside the text goes to its end.
 class TextBox final : public QAccessibleWidget,
@@ -97,6 +98,23 @@ public:
         }
         if (editable())
             box()->setText(text); // which cuts it to the box's limit
+    }
+
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override
+    {
+        auto relations = QAccessibleWidget::relations(match);
+        const auto spoken =
+            [](const QPair<QAccessibleInterface*, QAccessible::Relation>& relation) {
+                return relation.second == QAccessible::Label && relation.first->object() &&
+                       relation.first->object()->objectName() == QLatin1String(spokenLabelName);
+            };
+        if (std::any_of(relations.cbegin(), relations.cend(), spoken)) {
+            relations.removeIf([&spoken](const auto& relation) {
+                return relation.second == QAccessible::Label && !spoken(relation);
+            });
+        }
+        return relations;
     }
 
     QAccessible::State state() const override

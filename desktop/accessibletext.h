@@ -12,6 +12,10 @@ namespace canterly {
 // any offset, and edits as the player's typing does (see accessibletext.cpp).
 QAccessibleInterface* accessibleTextBox(QObject* object);
 
+// A text box that a label of this object name labels is labelled by that label alone: Orca joins
+// the texts of several labels in no fixed order.
+inline constexpr char spokenLabelName[] = "canterlySpokenLabel";
+
 // A segment of a single line of text, as the text interface answers it: its text and offsets,
 // or an empty text from -1 to -1 where there is none.
 struct TextSegment

@@ -1,10 +1,13 @@
 #include "spokenstate.h"
 
 #include "accessibleinterfaces.h"
+#include "accessibletext.h"
 #include "game.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <utility>
@@ -19,10 +22,47 @@ QString oddsPhrase(const std::string& chosen, const std::string& other)
         .arg(QString::fromStdString(chosen), QString::fromStdString(other));
 }
 
-void describe(QWidget* control, const QString& description)
+// The control that a spoken label is made for, also while it labels nothing.
+const char* const labelledControlProperty = "canterlyLabelledControl";
+
+QLabel* spokenLabel(const QWidget* control)
 {
-    if (control->accessibleDescription() != description)
-        control->setAccessibleDescription(description);
+    if (!control->parentWidget())
+        return nullptr;
+    for (QLabel* label : control->parentWidget()->findChildren<QLabel*>(
+             QLatin1String(spokenLabelName), Qt::FindDirectChildrenOnly)) {
+        if (label->property(labelledControlProperty).value<QObject*>() == control)
+            return label;
+    }
+    return nullptr;
+}
+
+// The control's name as Qt gives it, from its caption or the label next to it.
+QString controlName(QWidget* control)
+{
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(control);
+    return interface ? interface->text(QAccessible::Name) : QString();
+}
+
+// Orca says and shows on the braille line a control's label, from its labelled-by relation, in
+// place of its name, and a description in speech only. So what the player needs with a control
+// is the text of a hidden label that labels it: said once, and on the braille line. The label is
+// made when first needed; with no text it labels nothing, and the control's name is said.
+void label(QWidget* control, const QString& text)
+{
+    QLabel* spoken = spokenLabel(control);
+    if (!spoken) {
+        if (text.isEmpty())
+            return;
+        spoken = new QLabel(control->parentWidget());
+        spoken->setObjectName(QLatin1String(spokenLabelName));
+        spoken->setProperty(labelledControlProperty, QVariant::fromValue<QObject*>(control));
+        spoken->setTextFormat(Qt::PlainText);
+        spoken->hide();
+    }
+    if (spoken->text() != text)
+        spoken->setText(text);
+    spoken->setBuddy(text.isEmpty() ? nullptr : control);
 }
 
 // Calls back when the window watched becomes the active window, and when it stops being it.
@@ -70,9 +110,16 @@ void SpokenState::accessibilityActiveChanged(bool active)
         show(m_currentState());
 }
 
-QString SpokenState::oddsDescription(const std::string& odds)
+QString SpokenState::horseBoxLabel(const QString& caption, const std::string& odds)
 {
-    return odds.empty() ? QString() : QStringLiteral("Odds %1").arg(QString::fromStdString(odds));
+    if (odds.empty())
+        return {};
+    return QStringLiteral("%1, odds %2").arg(caption, QString::fromStdString(odds));
+}
+
+QString SpokenState::stakeBoxLabel(const QString& caption, const std::string& score)
+{
+    return QStringLiteral("%1. %2").arg(scoreDescription(score), caption);
 }
 
 QString SpokenState::scoreDescription(const std::string& score)
@@ -106,11 +153,11 @@ void SpokenState::show(const GameState& state)
     const bool first = !m_described;
     m_described = true;
     if (first || state.horse1odd != m_seen.horse1odd)
-        describe(m_bet.horse1, oddsDescription(state.horse1odd));
+        label(m_bet.horse1, horseBoxLabel(controlName(m_bet.horse1), state.horse1odd));
     if (first || state.horse2odd != m_seen.horse2odd)
-        describe(m_bet.horse2, oddsDescription(state.horse2odd));
+        label(m_bet.horse2, horseBoxLabel(controlName(m_bet.horse2), state.horse2odd));
     if (first || state.Money != m_seen.Money)
-        describe(m_bet.stake, scoreDescription(state.Money));
+        label(m_bet.stake, stakeBoxLabel(controlName(m_bet.stake), state.Money));
     const QString report = m_report;
     const bool leaderReported = updateReport(state);
     if (leaderReported)
@@ -135,17 +182,20 @@ void SpokenState::describeRaceControls(const GameState& state)
 {
     if (!m_race.score)
         return;
-    // The leader's reports are announced only: a description that changes under the focus is
-    // not spoken, and what was said of the start is not said again after the race.
-    const QString description = raceRuns(state) ? raceStartReport(state) : QString();
+    // The leader's reports are announced only: a label that changes under the focus is not
+    // spoken, and what was said of the start is not said again after the race. The start comes
+    // before the control's own name, which Orca says with the window.
+    const QString report = raceRuns(state) ? raceStartReport(state) : QString();
     for (QWidget* control : {m_race.score, m_race.horse1, m_race.horse2})
-        describe(control, description);
+        label(control, report.isEmpty()
+                           ? QString()
+                           : QStringLiteral("%1 %2").arg(report, controlName(control)));
 }
 
 void SpokenState::announceScore(const QString& text)
 {
     if (!m_race.score || !m_race.score->window()->isVisible())
-        return; // the stake box's description tells it on the betting window
+        return; // the stake box's label tells it on the betting window
     QWidget* window = m_race.score->window();
     m_pendingScore = text;
     if (window->isActiveWindow()) {
@@ -156,7 +206,7 @@ void SpokenState::announceScore(const QString& text)
 
 // The result's message takes the focus from the race window: the start's report is taken off its
 // controls then, rather than once the result is dismissed and a control has the focus again,
-// for Orca says nothing useful for a description that changes under the focus.
+// for Orca says nothing useful for a label that changes under the focus.
 void SpokenState::raceWindowLeft()
 {
     if (!m_described || !finishReached(m_currentState()))

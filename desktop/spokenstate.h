@@ -28,19 +28,20 @@ struct RaceControls
     QWidget* horse2;
 };
 
-// What a screen reader says beyond the controls' own texts, as accessible descriptions, which
-// Orca speaks with a control when it takes the focus (a window's first announcement included):
-//   * a horse's box: the odds drawn for that horse;
-//   * the stake box: the score, which the stake may not exceed;
+// What a screen reader says beyond the controls' own texts, as the text of a hidden label that
+// labels the control, which Orca says in place of the control's name when it takes the focus (a
+// window's first announcement included) and shows on the braille line:
+//   * a horse's box: its caption and the odds drawn for that horse;
+//   * the stake box: the score, which the stake may not exceed, and its caption;
 //   * the race window's controls that take the focus: while a race runs, that it has started,
-//     the horse bet on and the odds; nothing once it is over.
+//     the horse bet on and the odds, before the control's name; nothing once it is over.
 // And what it announces wherever the focus is, as a notification: the leader and the quarter of
 // the track it has passed, when the start has been heard and the result is not near; and the new
 // score, once the window it changed under has the keyboard again, unless the focus is on the
 // score box, which says it itself. Orca breaks off what it is saying for a notification, and a
 // window or focus change breaks off a notification: that sets the reports' timing.
 // Nothing is written while no assistive technology is active; when one becomes active, the
-// descriptions are written from the state then.
+// labels are written from the state then.
 class SpokenState final : public QAccessible::ActivationObserver
 {
 public:
@@ -51,14 +52,16 @@ public:
     SpokenState(const SpokenState&) = delete;
     SpokenState& operator=(const SpokenState&) = delete;
 
-    // The race window's controls, once the window is made: they get the descriptions that the
+    // The race window's controls, once the window is made: they get the labels that the
     // state has now.
     void describeRaceWindow(const RaceControls& race);
-    // After the state was written into the controls: writes the descriptions that changed.
+    // After the state was written into the controls: writes the labels that changed.
     void show(const GameState& state);
 
     // The texts themselves, for the state given, and the report as it stands.
-    static QString oddsDescription(const std::string& odds);
+    // The labels that the horse and stake boxes are said and shown in braille with.
+    static QString horseBoxLabel(const QString& caption, const std::string& odds);
+    static QString stakeBoxLabel(const QString& caption, const std::string& score);
     static QString scoreDescription(const std::string& score);
     static QString raceStartReport(const GameState& state);
     static QString leaderReport(int horse, int quarter); // quarter: 1 to 3
@@ -89,8 +92,8 @@ private:
     RaceControls m_race{}; // none until the race window is made
     CurrentState m_currentState;
     bool m_active;            // whether an assistive technology is active, as Qt last told
-    bool m_described = false; // whether the descriptions follow the state (an AT was active)
-    GameState m_seen;         // the state that the descriptions were last brought up to date with
+    bool m_described = false; // whether the labels follow the state (an AT was active)
+    GameState m_seen;         // the state that the labels were last brought up to date with
     QString m_report;
     QPointer<QWidget> m_announcer;
     QString m_pendingScore; // to announce once the race window is active

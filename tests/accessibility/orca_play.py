@@ -13,16 +13,17 @@ debug log gives its braille lines. All of it runs in a private session of tests/
 accessibility bus with its IsEnabled switch on, openbox (without a window manager no window takes
 the keyboard back after a window over it closes), a private home and settings. The game runs
 with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1. It is played by xdotool keys:
-  * Tab to the stake box: the stake said whole ("10"), with the score it may not exceed; a stake
-    of 500, refused with its message; 10 again;
-  * Tab round the horse boxes: their odds; Space on "Horse 1 will win": the race's start with the
-    horse bet on and the odds; the race while it runs; the result message; Return: the new score;
+  * Tab to the stake box: the stake said whole ("10") and once, with the score it may not
+    exceed, both on the braille line; a stake of 500, refused with its message; 10 again;
+  * Tab round the horse boxes: their odds, said once and on the braille line; Space on "Horse 1
+    will win": the race's start with the horse bet on and the odds, on the braille line too; the
+    race while it runs; the result message; Return: the new score;
   * a click on the score box (the only way to it): the cheating message; Return: the score, 10
     less;
   * Help > About and its text, Done, File > Play again, the stake box with the new score;
   * a second race, which opens with no report of the first; Play again, and a third race with
     the File menu opened and closed during it (Alt+I, Escape): the new score said after Return;
-  * Exit by Ctrl+Q, after which the game ends with status 0.
+  * Exit by Ctrl+Q, after which the game ends with status 0; no "unselected" was said on the way.
 The time from each bet to the end of its new score is printed, and so is the braille line of
 each step.
 
@@ -315,6 +316,14 @@ def write_settings(home, speech_log):
                    'GenericRecodeFallback "?"\n')
     with open(os.path.join(home, ".libao"), "w") as file:
         file.write("default_driver=null\n")  # libao's own silent driver
+    # Orca's debug log, where the braille lines are read from, is written a line at a time:
+    # buffered, a line can wait there until Orca has more to log.
+    orca_data = os.path.join(home, ".local", "share", "orca")
+    os.makedirs(orca_data, exist_ok=True)
+    with open(os.path.join(orca_data, "orca-customizations.py"), "w") as file:
+        file.write("from orca import debug\n"
+                   "if debug.debugFile is not None:\n"
+                   "    debug.debugFile.reconfigure(line_buffering=True)\n")
     return config
 
 
@@ -419,18 +428,21 @@ def play(speech, braille, game):
     def betting_window(score):
         """The betting window as it opens, the focus on horse 1: both odds, the score."""
         speech.expect("the betting window", r"Betting form")
-        speech.expect("the first box with the odds of horse 1",
-                      r"Horse 1 will win.*check box.*Odds ([2-9]|10)\b", whole=True)
+        odds1 = speech.expect("the first box with the odds of horse 1",
+                              r"Horse 1 will win, odds ([2-9]|10)\b.*check box",
+                              whole=True).group(1)
         speech.settle()
         show_braille("horse 1")
-        odds1 = re.search(r"Odds (\d+)", " / ".join(speech.since())).group(1)
+        braille.expect("horse 1's odds", rf"Horse 1 will win, odds {odds1} check box")
         step("Tab to horse 2: its odds")
         press("Tab")
         odds2 = speech.expect("horse 2's box with its odds",
-                              r"Horse 2 will win.*check box.*Odds ([2-9]|10)\b",
+                              r"Horse 2 will win, odds ([2-9]|10)\b.*check box",
                               whole=True).group(1)
         speech.settle()
         show_braille("horse 2")
+        braille.expect("horse 2's odds", rf"Horse 2 will win, odds {odds2} check box")
+        player.check(speech.count(r"(?i)odds") == 1, "horse 2's odds were said more than once")
         log(f"  odds {odds1} and {odds2}")
         step(f"Tab to the stake: 10, whole, out of {score}")
         press("Tab")
@@ -439,7 +451,11 @@ def play(speech, braille, game):
         speech.expect("the score it may not exceed", rf"Your score: {number(score)}", whole=True)
         speech.settle()
         show_braille("the stake box")
-        log(f"  the stake said {speech.count(number('10'))} times")
+        braille.expect("the score with the stake",
+                       rf"Your score: {number(score)}\. Place your Bet: 10 ")
+        said = speech.count(number('10'))
+        log(f"  the stake said {said} times")
+        player.check(said == 1, f"the stake was said {said} times")
         return odds1, odds2
 
     def race(score, odds1, odds2, menu_during=False):
@@ -465,6 +481,8 @@ def play(speech, braille, game):
             speech.expect("the race's start with the horse bet on and the odds",
                           rf"Racing\. Your bet: Horse 1, odds {odds1} to {odds2}\b", whole=True)
             show_braille("the race's start")
+            braille.expect("the bet and the odds at the start",
+                           rf"Racing\. Your bet: Horse 1, odds {odds1} to {odds2}\b")
         before_result = speech.since()
         stale = [text for text in before_result
                  if re.search(r"ahead|Your score: ", text) and "Your bet" not in text]
@@ -562,6 +580,9 @@ def play(speech, braille, game):
     step("Exit by Ctrl+Q, the race window's key for it as every window's")
     press("ctrl+q")
     player.expect_exit(game)
+    # A text box tells no selection it loses with the focus.
+    unselected = [text for text in speech.lines() if re.search(r"(?i)\bunselected\b", text)]
+    player.check(not unselected, f"Orca said {unselected}")
 
 
 def main():

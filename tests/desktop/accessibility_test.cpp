@@ -24,7 +24,7 @@ using canterly::testing::ScriptedRandom;
 using canterly::testing::typeOver;
 
 // What assistive technologies read from the game's windows: the text boxes' texts and their
-// attributes, and the descriptions that tell the odds, the score and the race.
+// attributes, and the labels that tell the odds, the score and the race.
 class AccessibilityTest : public QObject, private testing::WindowsFixture
 {
     Q_OBJECT
@@ -36,13 +36,37 @@ private:
     {
         return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
     }
-    // What a screen reader hears while the race window's controls have the focus.
+    // The texts of the labels that label the control, which a screen reader says and shows in
+    // place of its name, in no fixed order: several are joined by " + ".
+    static QString spokenLabel(QWidget* widget)
+    {
+        const auto labels =
+            QAccessible::queryAccessibleInterface(widget)->relations(QAccessible::Label);
+        QStringList names;
+        for (const auto& label : labels)
+            names << label.first->text(QAccessible::Name);
+        return names.join(QStringLiteral(" + "));
+    }
+    // What a screen reader hears while the race window's controls have the focus: each one's
+    // label is the report before the control's name, or its caption when there is no report.
     QString raceReport()
     {
         const RaceWindow::Controls& controls = race().controls();
-        const QString report = description(controls.Money);
-        if (description(controls.pHorse1) != report || description(controls.pHorse2) != report)
-            return QStringLiteral("the race window's controls tell different reports");
+        const QString score = spokenLabel(controls.Money);
+        const QString caption = QStringLiteral("Your score");
+        if (score == caption)
+            return {};
+        QString report = score;
+        if (!report.endsWith(QLatin1Char(' ') + caption))
+            return QStringLiteral("the score box is not labelled by a report and its name: %1")
+                .arg(score);
+        report.chop(caption.size() + 1);
+        for (const auto& [picture, name] :
+             {std::pair(controls.pHorse1, "Horse 1"), std::pair(controls.pHorse2, "Horse 2")}) {
+            if (spokenLabel(picture) != report + QLatin1Char(' ') + QLatin1String(name))
+                return QStringLiteral("the race window's controls tell different reports: %1 / %2")
+                    .arg(score, spokenLabel(picture));
+        }
         return report;
     }
 
@@ -167,7 +191,7 @@ private Q_SLOTS:
         QCOMPARE(race().focusWidget(), race().controls().Money);
     }
 
-    void nothingIsDescribedWhileNoAssistiveTechnologyIsActive()
+    void nothingIsLabelledWhileNoAssistiveTechnologyIsActive()
     {
         windows->betTimerTick();
         QCOMPARE(bet().controls().horse1odd->text(), QStringLiteral("8"));
@@ -176,32 +200,51 @@ private Q_SLOTS:
               static_cast<QWidget*>(bet().controls().bet),
               static_cast<QWidget*>(race().controls().Money)})
             QCOMPARE(control->accessibleDescription(), QString());
+        QCOMPARE(spokenLabel(bet().horseBox(1)), QString());
+        QCOMPARE(spokenLabel(bet().horseBox(2)), QString());
+        // The text boxes have the captions next to and around them only.
+        QCOMPARE(spokenLabel(bet().controls().bet),
+                 QStringLiteral("Place your Bet: + Place your bet"));
+        QCOMPARE(spokenLabel(race().controls().Money), QStringLiteral("Your score"));
     }
 
-    // The descriptions follow every draw and every score, also when the assistive technology
-    // comes after them.
+    // The labels follow every draw and every score, also when the assistive technology comes
+    // after them; the controls keep their names, and nothing is said twice as a description.
     void theHorseBoxesTellTheirOddsAndTheStakeBoxTheScore()
     {
         windows->betTimerTick();
         QAccessible::setActive(true);
-        QCOMPARE(description(bet().horseBox(1)), QStringLiteral("Odds 8"));
-        QCOMPARE(description(bet().horseBox(2)), QStringLiteral("Odds 3"));
-        QCOMPARE(description(bet().controls().bet), QStringLiteral("Your score: 100"));
+        QCOMPARE(spokenLabel(bet().horseBox(1)), QStringLiteral("Horse 1 will win, odds 8"));
+        QCOMPARE(spokenLabel(bet().horseBox(2)), QStringLiteral("Horse 2 will win, odds 3"));
+        QCOMPARE(spokenLabel(bet().controls().bet),
+                 QStringLiteral("Your score: 100. Place your Bet:"));
+        for (QWidget* control :
+             {static_cast<QWidget*>(bet().horseBox(1)), static_cast<QWidget*>(bet().horseBox(2)),
+              static_cast<QWidget*>(bet().controls().bet)})
+            QCOMPARE(description(control), QString());
+        QCOMPARE(QAccessible::queryAccessibleInterface(bet().horseBox(1))->text(QAccessible::Name),
+                 QStringLiteral("Horse 1 will win"));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(bet().controls().bet)->text(QAccessible::Name),
+            QStringLiteral("Place your Bet:"));
+        // Nothing on the screen changes.
+        QCOMPARE(bet().horseBox(1)->text(), QStringLiteral("Horse 1 will win"));
 
         random->addSpeeds(5, 8, 2, 3);
         clickHorse(1);
         for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick)
             windows->raceTimerTick();
         QCOMPARE(state().Money, "103.75");
-        QCOMPARE(description(bet().controls().bet), QStringLiteral("Your score: 103.75"));
+        QCOMPARE(spokenLabel(bet().controls().bet),
+                 QStringLiteral("Your score: 103.75. Place your Bet:"));
 
         random->addOdds(10, 2);
         windows->raceTimerTick(); // "Play again" is available again
         race().playAgainAction()->trigger();
         windows->betTimerTick();
         QCOMPARE(bet().controls().horse1odd->text(), QStringLiteral("10"));
-        QCOMPARE(description(bet().horseBox(1)), QStringLiteral("Odds 10"));
-        QCOMPARE(description(bet().horseBox(2)), QStringLiteral("Odds 2"));
+        QCOMPARE(spokenLabel(bet().horseBox(1)), QStringLiteral("Horse 1 will win, odds 10"));
+        QCOMPARE(spokenLabel(bet().horseBox(2)), QStringLiteral("Horse 2 will win, odds 2"));
     }
 
     // A report at the start, the leader once the start has been heard if the race is long
@@ -257,7 +300,7 @@ private Q_SLOTS:
         int shortestGap = 1000;
         int lastReportTick = 0;
         int ticksRun = 0;
-        // Each source is heard when it changes: the focused control's description, and the
+        // Each source is heard when it changes: the focused control's label, and the
         // announcer as it is shown with a new text.
         QString described;
         QString announced;

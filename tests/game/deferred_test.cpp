@@ -39,6 +39,16 @@ QString description(QWidget* widget)
     return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
 }
 
+// The texts of the labels that a screen reader says in place of the control's name.
+QString labelledBy(QWidget* widget)
+{
+    QStringList names;
+    for (const auto& label :
+         QAccessible::queryAccessibleInterface(widget)->relations(QAccessible::Label))
+        names << label.first->text(QAccessible::Name);
+    return names.join(QStringLiteral(" + "));
+}
+
 // Everything about the race window that a player or an assistive technology meets.
 QStringList portrait(RaceWindow& race)
 {
@@ -73,10 +83,12 @@ QStringList portrait(RaceWindow& race)
                                                   .arg(label->pixmap().devicePixelRatio());
         else if (auto* box = qobject_cast<QLineEdit*>(widget))
             text = box->text();
-        lines << QStringLiteral("control %1 %2 '%3' shown %4 font %5 name '%6' description '%7'")
+        lines << QStringLiteral(
+                     "control %1 %2 '%3' shown %4 font %5 name '%6' description '%7' label '%8'")
                      .arg(widget->objectName(), rectText(widget->geometry()), text)
                      .arg(widget->isVisibleTo(&race))
-                     .arg(widget->font().toString(), widget->accessibleName(), description(widget));
+                     .arg(widget->font().toString(), widget->accessibleName(), description(widget),
+                          labelledBy(widget));
     }
     return lines;
 }
@@ -179,7 +191,7 @@ private Q_SLOTS:
         // The score and both horses tell the race's start, or nothing without an assistive
         // technology.
         const QStringList told =
-            forTheBet.filter(QStringLiteral("description 'Racing. Your bet: Horse 1, odds"));
+            forTheBet.filter(QStringLiteral("label 'Racing. Your bet: Horse 1, odds"));
         QCOMPARE(told.size(), assistiveTechnology ? 3 : 0);
     }
 };
