@@ -466,6 +466,7 @@ def play(speech, braille, game):
         press("space")
         speech.expect("the race window", r"And there off!")
         if menu_during:
+            before_menu = speech.since()
             log("  Alt+I, Escape during the race")
             # Alt+I goes to the window that has the keyboard, and a menu opened before the
             # window's activation has come through closes with it.
@@ -475,15 +476,22 @@ def play(speech, braille, game):
             player.poll("the race window to take the keyboard",
                         lambda: game.has(game.window(player.RACE_WINDOW), "active"), timeout=10)
             press("alt+i")
-            speech.expect("the File menu, on Exit", r"Exit")
-            press("Escape")
+            # A short race can end before the menu opens; its result then closes the menu, and
+            # the next race tries again.
+            heard = speech.expect("the File menu, on Exit (or the result of a short race)",
+                                  r"\bExit\b|Horse [12] won!")
+            if heard.group(0) == "Exit" and game.window("Canterly", "alert") is None:
+                press("Escape")
+                menu_opened.append(True)
+            else:
+                log("  the race ended before the menu was heard: another race tries it")
         else:
             speech.expect("the race's start with the horse bet on and the odds",
                           rf"Racing\. Your bet: Horse 1, odds {odds1} to {odds2}\b", whole=True)
             show_braille("the race's start")
             braille.expect("the bet and the odds at the start",
                            rf"Racing\. Your bet: Horse 1, odds {odds1} to {odds2}\b")
-        before_result = speech.since()
+        before_result = before_menu if menu_during else speech.since()
         stale = [text for text in before_result
                  if re.search(r"ahead|Your score: ", text) and "Your bet" not in text]
         result = speech.expect("the result", r"Horse ([12]) won!  ?You (won|lost) the bet!",
@@ -565,7 +573,11 @@ def play(speech, braille, game):
                   r"orvandel@example\.com", whole=True)
     press("alt+o")
 
-    for menu_during in (False, True):
+    menu_opened = []  # one entry for each race whose File menu opened and closed while it ran
+    # A race after Play again, then races with the menu until one lasts long enough for it.
+    for menu_during in (False, True, True, True, True):
+        if menu_during and menu_opened:
+            break
         step("File > Play again")
         from_menu("Down", "Play again")
         odds1, odds2 = betting_window(score)
@@ -574,6 +586,7 @@ def play(speech, braille, game):
         speech.expect("horse 1's box", r"Horse 1 will win")
         score = race(score, odds1, odds2, menu_during=menu_during)
 
+    player.check(bool(menu_opened), "no race lasted long enough to open the File menu in it")
     log("  listening time of each bet-race-result cycle: " +
         ", ".join(f"{cycle:.1f} s" for cycle in cycles))
 
