@@ -30,10 +30,21 @@ import player  # noqa: E402
 from player import check, log, poll  # noqa: E402
 
 # palette: the GNOME settings (schema, key, value) that ask for it, and whether its window is dark
+HIGH_CONTRAST = ("org.gnome.desktop.a11y.interface", "high-contrast", "true")
 PALETTES = {
     "light": ([("org.gnome.desktop.interface", "color-scheme", "prefer-light")], False),
     "dark": ([("org.gnome.desktop.interface", "color-scheme", "prefer-dark")], True),
+    "high_contrast_light": ([("org.gnome.desktop.interface", "color-scheme", "prefer-light"),
+                             HIGH_CONTRAST], False),
+    "high_contrast_dark": ([("org.gnome.desktop.interface", "color-scheme", "prefer-dark"),
+                            HIGH_CONTRAST], True),
 }
+# The window's grey level that shows the palette in use: the high-contrast ones are white and
+# black, the others a shade off them.
+def palette_in_use(name, level):
+    if name.startswith("high_contrast"):
+        return level < 5 if PALETTES[name][1] else level > 250
+    return level < 100 if PALETTES[name][1] else 180 < level < 250
 LEAST = 3.0  # the contrast a focus indicator and a control's border need
 SOLID = 0.9  # this share of the frame's band is of its one colour
 FRAME = 2  # pixels: the frame's width, at a scale of 1
@@ -137,7 +148,9 @@ def measure_square(game, picture, box, name):
     background = picture.background()
     region = [(px, py) for py in range(y, y + h) for px in range(x, x + min(w, h))]
     found = picture.colours(region)
-    inside = max(found.items(), key=lambda item: item[1] if item[0] != background else -1)[0]
+    # The square's middle; in a high-contrast palette the inside is the window's own colour.
+    side = min(w, h)
+    inside = picture.at(x + side // 2, y + h // 2)
     lines = [(c, n) for c, n in found.items() if c not in (background, inside) and n >= h]
     check(lines, f"{name}: no border around the square of {box.name!r}: {found.most_common(5)}")
     border = max(lines, key=lambda item: min(contrast(item[0], background),
@@ -149,16 +162,16 @@ def measure_square(game, picture, box, name):
     return min(ratios), f"{name}: the square of {box.name!r} has its border {border} at {text}"
 
 
-def play(game, out, dark):
+def play(game, out, name):
     form, stake, boxes, _ = player.betting_form_ready(game)
-    want = "dark" if dark else "light"
 
     def palette_shown():
         picture = Picture(game, form, os.path.join(out, "horse-box.png"))
         level = sum(picture.background()) / 3
-        return picture if (level < 100 if dark else level > 180) else None
+        return picture if palette_in_use(name, level) else None
 
-    picture = poll(f"the betting window to turn {want}", palette_shown, timeout=10, interval=0.2)
+    picture = poll(f"the betting window to show the {name} palette", palette_shown, timeout=10,
+                   interval=0.2)
     poll("the box 'Horse 1 will win' to have the focus", lambda: game.has(boxes[0], "focused"),
          timeout=player.STEP_TIMEOUT)
     picture = Picture(game, form, os.path.join(out, "horse-box.png"))
@@ -210,10 +223,10 @@ def main():
         if not (os.access(tool, os.X_OK) or shutil.which(tool)):
             log(f"skipped: needs {tool} (Debian package {package})")
             return player.SKIPPED
-    settings, dark = PALETTES[name]
+    settings, _ = PALETTES[name]
     os.makedirs(out, exist_ok=True)
     desktop = desktop_of(out)
-    return player.run_game(program, lambda game: play(game, out, dark), env=desktop,
+    return player.run_game(program, lambda game: play(game, out, name), env=desktop,
                            prepare=lambda session: prepare(session, desktop, settings), logs=out)
 
 
