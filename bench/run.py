@@ -738,8 +738,9 @@ def build():
 def describe_game(game, built):
     commit = subprocess.run(["git", "-C", REPO, "rev-parse", "--short", "HEAD"],
                             capture_output=True, text=True).stdout.strip() or "unknown"
-    changed = subprocess.run(["git", "-C", REPO, "diff", "--quiet", "HEAD", "--", "windows",
-                              "rules", "resources", "CMakeLists.txt"]).returncode != 0
+    changed = subprocess.run(["git", "-C", REPO, "diff", "--quiet", "HEAD", "--", "game",
+                              "layout", "desktop", "rules", "resources",
+                              "CMakeLists.txt"]).returncode != 0
     if changed:
         commit += " with uncommitted changes"
     where = os.path.relpath(game, REPO) if game.startswith(REPO) else game

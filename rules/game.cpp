@@ -2,6 +2,9 @@
 
 #include "numbertext.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace canterly {
@@ -30,6 +33,61 @@ short oddsFromDraw(float draw)
 
 } // namespace
 
+bool raceRuns(const GameState& state)
+{
+    return state.Racing == racing;
+}
+
+int horseBetOn(const GameState& state)
+{
+    return state.win1 ? 1 : 2;
+}
+
+int leader(const GameState& state)
+{
+    if (state.pHorse1 == state.pHorse2)
+        return 0;
+    return state.pHorse1 > state.pHorse2 ? 1 : 2;
+}
+
+int quartersRun(const GameState& state)
+{
+    const float lead = std::max(state.pHorse1, state.pHorse2);
+    const double run = static_cast<double>(lead - startPosition) /
+                       static_cast<double>(finishThreshold - startPosition);
+    return std::clamp(static_cast<int>(std::floor(run * 4)), 0, 4);
+}
+
+bool finishReached(const GameState& state)
+{
+    return !(state.pHorse1 < finishThreshold && state.pHorse2 < finishThreshold);
+}
+
+// The fewest moves n with left <= n * stepPerSpeedUnit * speed, that product computed as a test
+// against a given number of moves computes it, so that the two agree to the last bit.
+std::optional<int> ticksLeft(const GameState& state)
+{
+    const int ahead = leader(state);
+    const double speed = readLenient(ahead == 1 ? state.Text1 : state.Text2);
+    if (!(speed > 0))
+        return std::nullopt;
+    const auto left =
+        static_cast<double>(finishThreshold - (ahead == 1 ? state.pHorse1 : state.pHorse2));
+    const auto reached = [left, speed](int moves) {
+        return left <= static_cast<double>(moves) * stepPerSpeedUnit * speed;
+    };
+    constexpr int most = std::numeric_limits<int>::max();
+    const double estimate = std::max(0.0, std::ceil(left / (stepPerSpeedUnit * speed)));
+    if (!(estimate < most)) // far off, or a position that is no number
+        return most;
+    int moves = static_cast<int>(estimate);
+    while (moves > 0 && reached(moves - 1))
+        --moves;
+    while (moves < most && !reached(moves))
+        ++moves;
+    return moves;
+}
+
 Game::Game(RandomSource& random, MessageHook showMessage, GameState initial)
     : m_state(std::move(initial)), m_random(random), m_showMessage(std::move(showMessage))
 {
@@ -37,12 +95,12 @@ Game::Game(RandomSource& random, MessageHook showMessage, GameState initial)
 
 void Game::showBettingWindow()
 {
-    m_state.BetFormShown = true;
+    m_state.bettingWindowShown = true;
 }
 
 bool Game::inBettingPhase() const
 {
-    return m_state.BetFormShown && m_state.Racing != racing;
+    return m_state.bettingWindowShown && !raceRuns(m_state);
 }
 
 void Game::drawOdds()
@@ -54,7 +112,7 @@ void Game::drawOdds()
 bool Game::oddsDue() const
 {
     const auto choose = readStrict(m_state.Choose);
-    return m_state.BetFormShown && choose && *choose == 0;
+    return m_state.bettingWindowShown && choose && *choose == 0;
 }
 
 void Game::drawOddsNow()
@@ -94,17 +152,17 @@ void Game::setStake(std::string text)
 
 void Game::startRace()
 {
-    m_state.CanterlyShown = true;
-    m_state.BetFormShown = false;
+    m_state.raceWindowShown = true;
+    m_state.bettingWindowShown = false;
     m_state.Racing = racing;
     // The race's first tick greys the item out as well; until then it must not offer a Play
     // again that would do nothing.
-    m_state.mnuFilePagain = false;
+    m_state.playAgainAvailable = false;
 }
 
 void Game::playAgain()
 {
-    if (!m_state.CanterlyShown || !m_state.mnuFilePagain)
+    if (!m_state.raceWindowShown || !m_state.playAgainAvailable)
         return;
     m_state.win1 = false;
     m_state.win2 = false;
@@ -112,13 +170,13 @@ void Game::playAgain()
     m_state.pHorse2 = startPosition;
     m_state.Racing = notRacing;
     m_state.Text1 = "0";
-    m_state.CanterlyShown = false;
-    m_state.BetFormShown = true;
+    m_state.raceWindowShown = false;
+    m_state.bettingWindowShown = true;
 }
 
 void Game::scoreBoxPenalty()
 {
-    if (!m_state.CanterlyShown)
+    if (!m_state.raceWindowShown)
         return;
     m_showMessage("So your tryin to cheat, ay!  Well your losin ten points for that");
     setMoney(readStrictOrLenient(m_state.Money) - 10);
@@ -128,19 +186,19 @@ void Game::raceTick()
 {
     m_state.Odds = m_state.win1 ? m_state.horse1odd + ":" + m_state.horse2odd
                                 : m_state.horse2odd + ":" + m_state.horse1odd;
-    m_state.mnuFilePagain = m_state.Racing != racing;
+    m_state.playAgainAvailable = !raceRuns(m_state);
     if (m_state.win1)
         m_state.Label4 = horse1;
     if (m_state.win2)
         m_state.Label4 = horse2;
 
-    if (m_state.Racing != racing || m_settling)
+    if (!raceRuns(m_state) || m_settling)
         return;
 
     if (readLenient(m_state.Text1) == 0)
         drawSpeeds();
 
-    if (m_state.pHorse2 < finishThreshold && m_state.pHorse1 < finishThreshold) {
+    if (!finishReached(m_state)) {
         m_state.pHorse1 = static_cast<float>(static_cast<double>(m_state.pHorse1) +
                                              stepPerSpeedUnit * readLenient(m_state.Text1));
         m_state.pHorse2 = static_cast<float>(static_cast<double>(m_state.pHorse2) +

@@ -4,6 +4,7 @@
 #include "random.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace canterly {
@@ -16,13 +17,29 @@ inline constexpr float startPosition = 240;
 inline constexpr float finishThreshold = 5520;
 inline constexpr double stepPerSpeedUnit = 30;
 
+// What a state says about its race, read as the rules read it, for those that tell the player
+// about the race (the screen reader's narration) and for the tests.
+// Whether a race runs: from the accepted bet to its settlement.
+bool raceRuns(const GameState& state);
+// The horse bet on, 1 or 2, by the box ticked (while a race runs, exactly one is).
+int horseBetOn(const GameState& state);
+// The horse ahead, 1 or 2; 0 while they are level.
+int leader(const GameState& state);
+// How many quarters of the track, 0 to 4, the leader has run.
+int quartersRun(const GameState& state);
+// Whether a horse has reached the finish, where the next race tick settles the race.
+bool finishReached(const GameState& state);
+// How many more moves the leader needs to reach the finish at its speed: 0 once there; none
+// while its speed is not drawn, or is no positive number.
+std::optional<int> ticksLeft(const GameState& state);
+
 // The rules of the game, working on one GameState for the life of the program. Each operation
 // is what one window event runs, with what the player did as its arguments; the windows show the
 // state afterwards. The state changes through these operations only.
 //
 // Two contracts bind the rules to the windows that run them:
 // - Every value an operation reads lives in GameState. A timer whose tick left the state as it
-//   found it sleeps until the state changes (windows/sleepingtimers.h), so a tick that read
+//   found it sleeps until the state changes (game/sleepingtimers.h), so a tick that read
 //   anything else would sleep through that value's change. m_settling is the one exception: it
 //   changes only inside a tick that changes the state as well.
 // - The message hook returns only when the player has dismissed the message, and meanwhile the
@@ -51,7 +68,7 @@ public:
     // of an accepted bet cannot change before its settlement.
     void setStake(std::string text);
     // "Play again", taken only while the race window is shown and the item is available
-    // (mnuFilePagain), so that the item's greying and what it does always agree.
+    // (playAgainAvailable), so that the item's greying and what it does always agree.
     void playAgain();
     // The player clicked the score box, taken only while the race window is shown.
     void scoreBoxPenalty();

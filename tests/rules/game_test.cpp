@@ -5,6 +5,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 using namespace canterly;
@@ -72,8 +73,8 @@ TEST_F(GameRules, theWorkedExampleRunsFromBetToScore)
     EXPECT_EQ(state().OutOf, "Out of 100");
 
     tick(1);
-    EXPECT_TRUE(state().CanterlyShown);
-    EXPECT_FALSE(state().BetFormShown);
+    EXPECT_TRUE(state().raceWindowShown);
+    EXPECT_FALSE(state().bettingWindowShown);
     EXPECT_EQ(state().Racing, "Racing");
 
     random.addSpeeds(5, 8, 2, 3);
@@ -87,7 +88,7 @@ TEST_F(GameRules, theWorkedExampleRunsFromBetToScore)
     EXPECT_EQ(state().Text2, "2");
     EXPECT_EQ(state().Odds, "8:3");
     EXPECT_EQ(state().Label4, "Horse 1");
-    EXPECT_FALSE(state().mnuFilePagain);
+    EXPECT_FALSE(state().playAgainAvailable);
     EXPECT_EQ(state().pHorse1, 5640.0f); // 120 twips past the threshold
     EXPECT_TRUE(recorder.messages.empty());
     EXPECT_EQ(state().Money, "100");
@@ -98,14 +99,16 @@ TEST_F(GameRules, theWorkedExampleRunsFromBetToScore)
     EXPECT_EQ(state().Label5, "Horse 1");
     EXPECT_EQ(state().Racing, "Not Racing");
     EXPECT_EQ(state().Choose, "0");
-    EXPECT_FALSE(state().mnuFilePagain) << "the tick after the settlement offers Play again";
+    EXPECT_FALSE(state().playAgainAvailable) << "the tick after the settlement offers Play again";
 
     game().raceTick();
-    EXPECT_TRUE(state().mnuFilePagain);
+    EXPECT_TRUE(state().playAgainAvailable);
     EXPECT_EQ(state().pHorse1, 5640.0f) << "horses stay where they stopped";
     EXPECT_EQ(recorder.messages.size(), 1u);
 }
 
+// A race from the odds draw to its settlement: the horse picked and the speeds drawn, the score
+// and stake before, and the message and the score after.
 struct RaceCase
 {
     const char* name;
@@ -147,44 +150,196 @@ TEST_P(RaceOutcomes, settlementShowsTheVerdictAndThenChangesTheScore)
 
 INSTANTIATE_TEST_SUITE_P(
     Races, RaceOutcomes,
-    ::testing::Values(
-        RaceCase{"wonOnHorse1", 8, 3, 1, 5, 2, "100", "10", "Horse 1 won!  You won the bet!",
-                 "103.75"},
-        RaceCase{"wonOnHorse2IsRounded", 8, 3, 2, 1, 3, "100", "10",
-                 "Horse 2 won!  You won the bet!", "126.67"},
-        RaceCase{"lost", 8, 3, 1, 1, 3, "100", "10", "Horse 2 won!  You lost the bet!", "90"},
-        RaceCase{"lostNegativeStakeRaises", 8, 3, 1, 1, 3, "100", "-10",
-                 "Horse 2 won!  You lost the bet!", "110"},
-        RaceCase{"wonNegativeStakeLowers", 8, 3, 1, 5, 2, "100", "-10",
-                 "Horse 1 won!  You won the bet!", "96.25"},
-        RaceCase{"wonOnOdds2Against10AddsFiveTimes", 2, 10, 1, 2, 1, "100", "10",
-                 "Horse 1 won!  You won the bet!", "150"},
-        RaceCase{"wonOnOdds10Against2AddsAFifth", 10, 2, 1, 9, 2, "100", "10",
-                 "Horse 1 won!  You won the bet!", "102"},
-        RaceCase{"stakeEqualToScoreLost", 5, 5, 2, 4, 1, "5", "5",
-                 "Horse 1 won!  You lost the bet!", "0"},
-        RaceCase{"junkAfterNumberStakeWins12", 8, 3, 1, 5, 2, "100", "12abc",
-                 "Horse 1 won!  You won the bet!", "104.5"},
-        RaceCase{"junkAfterNumberStakeLoses12", 8, 3, 1, 1, 3, "100", "12abc",
-                 "Horse 2 won!  You lost the bet!", "88"},
-        RaceCase{"letterStakeIsZero", 8, 3, 1, 1, 3, "100", "abc",
-                 "Horse 2 won!  You lost the bet!", "100"},
-        RaceCase{"emptyStakeIsZero", 8, 3, 2, 1, 3, "100", "", "Horse 2 won!  You won the bet!",
-                 "100"},
-        RaceCase{"nanStakeIsZero", 8, 3, 2, 1, 3, "100", "nan", "Horse 2 won!  You won the bet!",
-                 "100"},
-        RaceCase{"scoreBeyond32BitCentsStillRounds", 3, 2, 1, 3, 1, "21474836", "0.7125",
-                 "Horse 1 won!  You won the bet!", "21474836.48"},
-        RaceCase{"infiniteWinLeavesScore", 2, 10, 1, 2, 1, "1.5e308", "1e308",
-                 "Horse 1 won!  You won the bet!", "1.5e+308"},
-        RaceCase{"infiniteLossLeavesScore", 8, 3, 1, 1, 3, "1.7e308", "-1.7e308",
-                 "Horse 2 won!  You lost the bet!", "1.7e+308"},
-        RaceCase{"hugeNegativeStakeLostLeavesScore", 8, 3, 1, 1, 3, "100", "-1e309",
-                 "Horse 2 won!  You lost the bet!", "100"},
-        RaceCase{"hugeNegativeStakeWonAtLongOddsLeavesScore", 8, 3, 2, 1, 3, "100", "-1e309",
-                 "Horse 2 won!  You won the bet!", "100"},
-        RaceCase{"hugeNegativeStakeWonAtShortOddsIsFinite", 8, 3, 1, 5, 2, "100", "-1e309",
-                 "Horse 1 won!  You won the bet!", "-6.74134925573368e+307"}),
+    ::testing::Values(RaceCase{.name = "wonOnHorse1",
+                               .odds1 = 8,
+                               .odds2 = 3,
+                               .pick = 1,
+                               .speed1 = 5,
+                               .speed2 = 2,
+                               .money = "100",
+                               .stake = "10",
+                               .message = "Horse 1 won!  You won the bet!",
+                               .moneyAfter = "103.75"},
+                      RaceCase{.name = "wonOnHorse2IsRounded",
+                               .odds1 = 8,
+                               .odds2 = 3,
+                               .pick = 2,
+                               .speed1 = 1,
+                               .speed2 = 3,
+                               .money = "100",
+                               .stake = "10",
+                               .message = "Horse 2 won!  You won the bet!",
+                               .moneyAfter = "126.67"},
+                      RaceCase{.name = "lost",
+                               .odds1 = 8,
+                               .odds2 = 3,
+                               .pick = 1,
+                               .speed1 = 1,
+                               .speed2 = 3,
+                               .money = "100",
+                               .stake = "10",
+                               .message = "Horse 2 won!  You lost the bet!",
+                               .moneyAfter = "90"},
+                      RaceCase{.name = "lostNegativeStakeRaises",
+                               .odds1 = 8,
+                               .odds2 = 3,
+                               .pick = 1,
+                               .speed1 = 1,
+                               .speed2 = 3,
+                               .money = "100",
+                               .stake = "-10",
+                               .message = "Horse 2 won!  You lost the bet!",
+                               .moneyAfter = "110"},
+                      RaceCase{.name = "wonNegativeStakeLowers",
+                               .odds1 = 8,
+                               .odds2 = 3,
+                               .pick = 1,
+                               .speed1 = 5,
+                               .speed2 = 2,
+                               .money = "100",
+                               .stake = "-10",
+                               .message = "Horse 1 won!  You won the bet!",
+                               .moneyAfter = "96.25"},
+                      RaceCase{.name = "wonOnOdds2Against10AddsFiveTimes",
+                               .odds1 = 2,
+                               .odds2 = 10,
+                               .pick = 1,
+                               .speed1 = 2,
+                               .speed2 = 1,
+                               .money = "100",
+                               .stake = "10",
+                               .message = "Horse 1 won!  You won the bet!",
+                               .moneyAfter = "150"},
+                      RaceCase{.name = "wonOnOdds10Against2AddsAFifth",
+                               .odds1 = 10,
+                               .odds2 = 2,
+                               .pick = 1,
+                               .speed1 = 9,
+                               .speed2 = 2,
+                               .money = "100",
+                               .stake = "10",
+                               .message = "Horse 1 won!  You won the bet!",
+                               .moneyAfter = "102"},
+                      RaceCase{.name = "stakeEqualToScoreLost",
+                               .odds1 = 5,
+                               .odds2 = 5,
+                               .pick = 2,
+                               .speed1 = 4,
+                               .speed2 = 1,
+                               .money = "5",
+                               .stake = "5",
+                               .message = "Horse 1 won!  You lost the bet!",
+                               .moneyAfter = "0"},
+                      RaceCase{.name = "junkAfterNumberStakeWins12",
+                               .odds1 = 8,
+                               .odds2 = 3,
+                               .pick = 1,
+                               .speed1 = 5,
+                               .speed2 = 2,
+                               .money = "100",
+                               .stake = "12abc",
+                               .message = "Horse 1 won!  You won the bet!",
+                               .moneyAfter = "104.5"},
+                      RaceCase{.name = "junkAfterNumberStakeLoses12",
+                               .odds1 = 8,
+                               .odds2 = 3,
+                               .pick = 1,
+                               .speed1 = 1,
+                               .speed2 = 3,
+                               .money = "100",
+                               .stake = "12abc",
+                               .message = "Horse 2 won!  You lost the bet!",
+                               .moneyAfter = "88"},
+                      RaceCase{.name = "letterStakeIsZero",
+                               .odds1 = 8,
+                               .odds2 = 3,
+                               .pick = 1,
+                               .speed1 = 1,
+                               .speed2 = 3,
+                               .money = "100",
+                               .stake = "abc",
+                               .message = "Horse 2 won!  You lost the bet!",
+                               .moneyAfter = "100"},
+                      RaceCase{.name = "emptyStakeIsZero",
+                               .odds1 = 8,
+                               .odds2 = 3,
+                               .pick = 2,
+                               .speed1 = 1,
+                               .speed2 = 3,
+                               .money = "100",
+                               .stake = "",
+                               .message = "Horse 2 won!  You won the bet!",
+                               .moneyAfter = "100"},
+                      RaceCase{.name = "nanStakeIsZero",
+                               .odds1 = 8,
+                               .odds2 = 3,
+                               .pick = 2,
+                               .speed1 = 1,
+                               .speed2 = 3,
+                               .money = "100",
+                               .stake = "nan",
+                               .message = "Horse 2 won!  You won the bet!",
+                               .moneyAfter = "100"},
+                      RaceCase{.name = "scoreBeyond32BitCentsStillRounds",
+                               .odds1 = 3,
+                               .odds2 = 2,
+                               .pick = 1,
+                               .speed1 = 3,
+                               .speed2 = 1,
+                               .money = "21474836",
+                               .stake = "0.7125",
+                               .message = "Horse 1 won!  You won the bet!",
+                               .moneyAfter = "21474836.48"},
+                      RaceCase{.name = "infiniteWinLeavesScore",
+                               .odds1 = 2,
+                               .odds2 = 10,
+                               .pick = 1,
+                               .speed1 = 2,
+                               .speed2 = 1,
+                               .money = "1.5e308",
+                               .stake = "1e308",
+                               .message = "Horse 1 won!  You won the bet!",
+                               .moneyAfter = "1.5e+308"},
+                      RaceCase{.name = "infiniteLossLeavesScore",
+                               .odds1 = 8,
+                               .odds2 = 3,
+                               .pick = 1,
+                               .speed1 = 1,
+                               .speed2 = 3,
+                               .money = "1.7e308",
+                               .stake = "-1.7e308",
+                               .message = "Horse 2 won!  You lost the bet!",
+                               .moneyAfter = "1.7e+308"},
+                      RaceCase{.name = "hugeNegativeStakeLostLeavesScore",
+                               .odds1 = 8,
+                               .odds2 = 3,
+                               .pick = 1,
+                               .speed1 = 1,
+                               .speed2 = 3,
+                               .money = "100",
+                               .stake = "-1e309",
+                               .message = "Horse 2 won!  You lost the bet!",
+                               .moneyAfter = "100"},
+                      RaceCase{.name = "hugeNegativeStakeWonAtLongOddsLeavesScore",
+                               .odds1 = 8,
+                               .odds2 = 3,
+                               .pick = 2,
+                               .speed1 = 1,
+                               .speed2 = 3,
+                               .money = "100",
+                               .stake = "-1e309",
+                               .message = "Horse 2 won!  You won the bet!",
+                               .moneyAfter = "100"},
+                      RaceCase{.name = "hugeNegativeStakeWonAtShortOddsIsFinite",
+                               .odds1 = 8,
+                               .odds2 = 3,
+                               .pick = 1,
+                               .speed1 = 5,
+                               .speed2 = 2,
+                               .money = "100",
+                               .stake = "-1e309",
+                               .message = "Horse 1 won!  You won the bet!",
+                               .moneyAfter = "-6.74134925573368e+307"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct TickCountCase
@@ -265,8 +420,8 @@ TEST_P(BetAcceptance, onlyAStakeAboveTheScoreIsRefused)
         if (c.accepted) {
             EXPECT_TRUE(recorder.messages.empty());
             EXPECT_TRUE(horse == 1 ? state().win1 : state().win2) << "the ticked box stays ticked";
-            EXPECT_TRUE(state().CanterlyShown);
-            EXPECT_FALSE(state().BetFormShown);
+            EXPECT_TRUE(state().raceWindowShown);
+            EXPECT_FALSE(state().bettingWindowShown);
             EXPECT_EQ(state().Racing, "Racing");
             return;
         }
@@ -421,7 +576,7 @@ TEST_P(ScorePenalty, costsTenPointsAfterItsMessage)
     const GameState* watchedState = nullptr;
     GameState initial;
     initial.Money = GetParam().money;
-    initial.CanterlyShown = true; // the score box is clicked in the race window
+    initial.raceWindowShown = true; // the score box is clicked in the race window
     Game watched{random,
                  [&](const std::string& text) {
                      recorder.messages.push_back(text);
@@ -468,8 +623,8 @@ TEST_F(GameRules, playAgainResetsTheRaceAndLeavesTheRest)
     expected.pHorse2 = 240;
     expected.Racing = "Not Racing";
     expected.Text1 = "0";
-    expected.CanterlyShown = false;
-    expected.BetFormShown = true;
+    expected.raceWindowShown = false;
+    expected.bettingWindowShown = true;
     ASSERT_EQ(state().Text2, "2");
 
     game().playAgain();
@@ -497,8 +652,8 @@ TEST_F(GameRules, playAgainIsAvailableExactlyWhenItActs)
     const Game* checked = nullptr;
     const auto check = [&](const std::string& step) {
         const bool acts = playAgainActs(*checked);
-        if (checked->state().CanterlyShown)
-            EXPECT_EQ(checked->state().mnuFilePagain, acts) << step;
+        if (checked->state().raceWindowShown)
+            EXPECT_EQ(checked->state().playAgainAvailable, acts) << step;
         else
             EXPECT_FALSE(acts) << step << ": the race window is hidden";
     };
@@ -519,19 +674,20 @@ TEST_F(GameRules, playAgainIsAvailableExactlyWhenItActs)
     step("odds drawn", [](Game& g) { g.drawOdds(); });
     step("a tick before the bet", [](Game& g) { g.raceTick(); });
     step("bet accepted", [](Game& g) { g.placeBet(1, true); });
-    EXPECT_FALSE(watched.state().mnuFilePagain) << "greyed from the moment the bet is accepted";
+    EXPECT_FALSE(watched.state().playAgainAvailable)
+        << "greyed from the moment the bet is accepted";
     random.addSpeeds(5, 8, 2, 3);
     step("first tick", [](Game& g) { g.raceTick(); });
     step("penalty during the race", [](Game& g) { g.scoreBoxPenalty(); });
     for (int tick = 0; tick < 40 && watched.state().Racing == "Racing"; ++tick)
         step("race tick", [](Game& g) { g.raceTick(); });
     ASSERT_EQ(watched.state().Racing, "Not Racing");
-    EXPECT_FALSE(watched.state().mnuFilePagain) << "the tick after the settlement offers it";
+    EXPECT_FALSE(watched.state().playAgainAvailable) << "the tick after the settlement offers it";
     step("tick after the settlement", [](Game& g) { g.raceTick(); });
-    EXPECT_TRUE(watched.state().mnuFilePagain);
+    EXPECT_TRUE(watched.state().playAgainAvailable);
     step("penalty after the race", [](Game& g) { g.scoreBoxPenalty(); });
     step("play again", [](Game& g) { g.playAgain(); });
-    EXPECT_TRUE(watched.state().BetFormShown);
+    EXPECT_TRUE(watched.state().bettingWindowShown);
     step("a tick while betting", [](Game& g) { g.raceTick(); });
     random.addOdds(4, 6);
     step("fresh odds", [](Game& g) { g.drawOdds(); });
@@ -564,7 +720,7 @@ TEST_P(HiddenRaceWindow, takesNeitherThePenaltyNorPlayAgain)
     random.addSpeeds(5, 8, 2, 3);
     random.addOdds(4, 6);
     GetParam().reach(game());
-    ASSERT_FALSE(state().CanterlyShown);
+    ASSERT_FALSE(state().raceWindowShown);
     const GameState before = state();
     const std::size_t messages = recorder.messages.size();
     game().scoreBoxPenalty();
@@ -640,7 +796,7 @@ TEST_F(GameRules, ticksBeforeTheFirstBetOnlyRefreshTheRaceWindowLines)
     game().raceTick();
     EXPECT_EQ(state().Odds, ":");
     EXPECT_EQ(state().Label4, "");
-    EXPECT_TRUE(state().mnuFilePagain);
+    EXPECT_TRUE(state().playAgainAvailable);
 
     openBettingWithOdds(8, 3);
     game().raceTick();
@@ -752,5 +908,155 @@ TEST(FrozenClock, everySpeedDrawEndsWithinAFewAttempts)
     EXPECT_EQ(messages, 2000);
     EXPECT_LE(worstAttempts, 40);
 }
+
+// What a state says about its race, as the narration reads it.
+struct FactsCase
+{
+    const char* name;
+    GameState state;
+    bool raceRuns;
+    int horseBetOn, leader, quartersRun;
+    bool finishReached;
+    std::optional<int> ticksLeft;
+};
+
+void PrintTo(const FactsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// A race on horse 1 with speeds 5 and 2 (150 and 60 twips a move), the horses at these places.
+GameState raceAt(float horse1, float horse2, const char* speed1 = "5", const char* speed2 = "2")
+{
+    GameState state;
+    state.Racing = "Racing";
+    state.raceWindowShown = true;
+    state.win1 = true;
+    state.Text1 = speed1;
+    state.Text2 = speed2;
+    state.pHorse1 = horse1;
+    state.pHorse2 = horse2;
+    return state;
+}
+
+class RaceFacts : public ::testing::TestWithParam<FactsCase>
+{
+};
+
+TEST_P(RaceFacts, areReadFromTheState)
+{
+    const FactsCase& c = GetParam();
+    EXPECT_EQ(raceRuns(c.state), c.raceRuns);
+    EXPECT_EQ(horseBetOn(c.state), c.horseBetOn);
+    EXPECT_EQ(leader(c.state), c.leader);
+    EXPECT_EQ(quartersRun(c.state), c.quartersRun);
+    EXPECT_EQ(finishReached(c.state), c.finishReached);
+    EXPECT_EQ(ticksLeft(c.state), c.ticksLeft);
+}
+
+GameState onHorse2(GameState state)
+{
+    state.win1 = false;
+    state.win2 = true;
+    return state;
+}
+
+GameState settled(GameState state)
+{
+    state.Racing = "Not Racing";
+    return state;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, RaceFacts,
+                         ::testing::Values(FactsCase{.name = "initialValues",
+                                                     .state = {},
+                                                     .raceRuns = false,
+                                                     .horseBetOn = 2,
+                                                     .leader = 0,
+                                                     .quartersRun = 0,
+                                                     .finishReached = false,
+                                                     .ticksLeft = std::nullopt},
+                                           FactsCase{.name = "atTheStart",
+                                                     .state = raceAt(240, 240, "Text1", "Text2"),
+                                                     .raceRuns = true,
+                                                     .horseBetOn = 1,
+                                                     .leader = 0,
+                                                     .quartersRun = 0,
+                                                     .finishReached = false,
+                                                     .ticksLeft = std::nullopt},
+                                           FactsCase{.name = "halfWay",
+                                                     .state = raceAt(2940, 1320),
+                                                     .raceRuns = true,
+                                                     .horseBetOn = 1,
+                                                     .leader = 1,
+                                                     .quartersRun = 2,
+                                                     .finishReached = false,
+                                                     .ticksLeft = 18},
+                                           FactsCase{
+                                               .name = "horse2AheadOnHorse2",
+                                               .state = onHorse2(raceAt(1320, 2940, "2", "5")),
+                                               .raceRuns = true,
+                                               .horseBetOn = 2,
+                                               .leader = 2,
+                                               .quartersRun = 2,
+                                               .finishReached = false,
+                                               .ticksLeft = 18},
+                                           FactsCase{.name = "fourMovesLeftExactly",
+                                                     .state = raceAt(4920, 2000),
+                                                     .raceRuns = true,
+                                                     .horseBetOn = 1,
+                                                     .leader = 1,
+                                                     .quartersRun = 3,
+                                                     .finishReached = false,
+                                                     .ticksLeft = 4},
+                                           FactsCase{.name = "aBitMoreThanFourMoves",
+                                                     .state = raceAt(4890, 2000),
+                                                     .raceRuns = true,
+                                                     .horseBetOn = 1,
+                                                     .leader = 1,
+                                                     .quartersRun = 3,
+                                                     .finishReached = false,
+                                                     .ticksLeft = 5},
+                                           FactsCase{.name = "pastTheFinish",
+                                                     .state = raceAt(5640, 2400),
+                                                     .raceRuns = true,
+                                                     .horseBetOn = 1,
+                                                     .leader = 1,
+                                                     .quartersRun = 4,
+                                                     .finishReached = true,
+                                                     .ticksLeft = 0},
+                                           FactsCase{.name = "levelTakesHorse2sSpeed",
+                                                     .state = raceAt(1440, 1440, "5", "3"),
+                                                     .raceRuns = true,
+                                                     .horseBetOn = 1,
+                                                     .leader = 0,
+                                                     .quartersRun = 0,
+                                                     .finishReached = false,
+                                                     .ticksLeft = 46},
+                                           FactsCase{.name = "speedNoNumber",
+                                                     .state = raceAt(2940, 1320, "abc"),
+                                                     .raceRuns = true,
+                                                     .horseBetOn = 1,
+                                                     .leader = 1,
+                                                     .quartersRun = 2,
+                                                     .finishReached = false,
+                                                     .ticksLeft = std::nullopt},
+                                           FactsCase{.name = "speedNegative",
+                                                     .state = raceAt(2940, 1320, "-5"),
+                                                     .raceRuns = true,
+                                                     .horseBetOn = 1,
+                                                     .leader = 1,
+                                                     .quartersRun = 2,
+                                                     .finishReached = false,
+                                                     .ticksLeft = std::nullopt},
+                                           FactsCase{.name = "settledRaceRunsNoMore",
+                                                     .state = settled(raceAt(5640, 2400)),
+                                                     .raceRuns = false,
+                                                     .horseBetOn = 1,
+                                                     .leader = 1,
+                                                     .quartersRun = 4,
+                                                     .finishReached = true,
+                                                     .ticksLeft = 0}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

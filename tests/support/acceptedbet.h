@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game.h"
 #include "gamestate.h"
 
 #include <optional>
@@ -16,7 +17,7 @@ public:
     // After every operation; a race that has just started records its bet.
     void afterOperation(const GameState& before, const GameState& after)
     {
-        if (before.Racing != "Racing" && after.Racing == "Racing")
+        if (!raceRuns(before) && raceRuns(after))
             m_accepted = Bet{after.win1 ? 1 : (after.win2 ? 2 : 0), after.bet, after.horse1odd,
                              after.horse2odd};
     }

@@ -45,6 +45,12 @@ afresh on every call:
         while none stands there: for the probes of a wait
     game.walk(root), game.describe(root)
 
+run_on_x(program, test, env=None, logs=None, prepare=None)
+    For a program watched through the X server alone: a Session with Xvfb and no accessibility
+    bus, prepare(session) if given, the program launched, test(session, process); the same exit
+    statuses as run_game. visible_window(title) -> the first visible X window of that title as
+    soon as it maps; photograph(window, path) -> (width, height, rgb bytes) or None.
+
 Input, the way a player or assistive technology gives it (X11 ones through XTEST):
     press(keys)                  xdotool key names, e.g. press("alt+i")
     tab_to(game, window, acc)    Tab until the object has the keyboard focus
@@ -606,6 +612,29 @@ def mapped_window(title, timeout=GAME_TIMEOUT):
     return ids[0]
 
 
+def visible_window(title, timeout=20.0):
+    """The X window id of the first visible window with exactly this title, as soon as it is
+    mapped."""
+    def first():
+        found = xdotool("search", "--onlyvisible", "--name", f"^{re.escape(title)}$",
+                        check_status=False).split()
+        return found[0] if found else None
+
+    return poll(f"the window '{title}' to appear", first, timeout=timeout, interval=0.02)
+
+
+def photograph(window, path):
+    """(width, height, rgb bytes) of the X window's pixels, saved to path on the way, or None
+    while they cannot be read."""
+    if run("import", "-window", window, path).returncode != 0:
+        return None
+    size = run("identify", "-format", "%w %h", path).stdout.split()
+    rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True,
+                         timeout=30).stdout
+    width, height = int(size[0]), int(size[1])
+    return (width, height, rgb) if len(rgb) == 3 * width * height else None
+
+
 def window_geometry(window):
     """(x, y, width, height) of an X window, its client area, as xdotool reports it."""
     printed = xdotool("getwindowgeometry", window)
@@ -1031,15 +1060,48 @@ def run_game(program, play, wayland=False, keyboard=True, env=None, screen=DEFAU
             finally:
                 if process.poll() is None:
                     os.kill(process.pid, signal.SIGCONT)  # a stopped program would not end on TERM
-    except Stopped as stopped:
-        log(f"FAILED: {stopped}")
-        return 1
-    except MissingTool as missing:
-        log(f"skipped: {missing}")
+    except (Stopped, MissingTool, Failure) as error:
+        return _status_of_a_session_that_failed(error)
+
+
+def _status_of_a_session_that_failed(error):
+    """The exit status, once said why, when a session could not start or was stopped."""
+    if isinstance(error, MissingTool):
+        log(f"skipped: {error}")
         return SKIPPED
-    except Failure as failure:
-        log(f"FAILED: the session did not start: {failure}")
+    if isinstance(error, Stopped):
+        log(f"FAILED: {error}")
+    else:
+        log(f"FAILED: the session did not start: {error}")
+    return 1
+
+
+def run_on_x(program, test, env=None, logs=None, prepare=None):
+    """Runs test(session, process) on the program under a private X server and session bus, with
+    no accessibility bus (the program is watched through the X server: pictures, xdotool), its
+    output in LOGS/canterly.log; prepare(session), if given, runs in the session first. Returns
+    the exit status: 0 passed, 1 failed, 77 skipped because a tool is missing."""
+    if not os.access(program, os.X_OK):
+        log(f"FAILED: the program '{program}' is not an executable file")
         return 1
+    raise_on_signals()
+    try:
+        with Session(x11=True, logs=logs) as session:
+            session.apply()
+            try:
+                if prepare:
+                    prepare(session)
+                process = session.launch("canterly", [program], env=dict(
+                    session.env, QT_QPA_PLATFORM="xcb", **(env or {})))
+                test(session, process)
+                log("passed")
+                return 0
+            except Failure as failure:
+                log(f"FAILED: {failure}")
+                log(session.log_tails())
+                return 1
+    except (Stopped, MissingTool, Failure) as error:
+        return _status_of_a_session_that_failed(error)
 
 
 def load_x_resources(session, resources):

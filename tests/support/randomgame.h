@@ -7,6 +7,7 @@
 // generator or from the fuzzer's bytes.
 
 #include "acceptedbet.h"
+#include "game.h"
 #include "gamestate.h"
 #include "numbertext.h"
 
@@ -23,11 +24,11 @@ enum class Phase { Betting, Racing, Result, None };
 
 inline Phase phaseOf(const GameState& s)
 {
-    if (s.BetFormShown && !s.CanterlyShown && s.Racing == "Not Racing")
+    if (s.bettingWindowShown && !s.raceWindowShown && !raceRuns(s))
         return Phase::Betting;
-    if (s.CanterlyShown && !s.BetFormShown && s.Racing == "Racing")
+    if (s.raceWindowShown && !s.bettingWindowShown && raceRuns(s))
         return Phase::Racing;
-    if (s.CanterlyShown && !s.BetFormShown && s.Racing == "Not Racing")
+    if (s.raceWindowShown && !s.bettingWindowShown && !raceRuns(s))
         return Phase::Result;
     return Phase::None;
 }
@@ -48,7 +49,7 @@ inline std::optional<std::string> invariantProblem(const GameState& s)
             return "a horse at " + std::to_string(position) + ", off the grid";
     if (s.win1 && s.win2)
         return "both boxes ticked";
-    if (phaseOf(s) == Phase::Racing && s.mnuFilePagain)
+    if (phaseOf(s) == Phase::Racing && s.playAgainAvailable)
         return "Play again offered during a race";
     return std::nullopt;
 }
@@ -168,7 +169,7 @@ public:
         expect(ticks <= 89 + 1, "the race outlasted speed 2");
 
         run("raceTick", [&] { m_target.raceTick(); });
-        expect(state.mnuFilePagain, "Play again is not offered after the settlement");
+        expect(state.playAgainAvailable, "Play again is not offered after the settlement");
         while (m_choices.below(3) == 0)
             lateInput();
         if (phaseOf(state) == Phase::Result)
@@ -212,13 +213,12 @@ private:
         operation();
         const GameState& after = m_target.state();
         m_watch.afterOperation(before, after);
-        m_accepted += before.Racing != "Racing" && after.Racing == "Racing";
+        m_accepted += !raceRuns(before) && raceRuns(after);
         if (const auto problem = invariantProblem(after))
             fail(std::string(name) + ": " + *problem);
         else if (m_settlements > m_accepted)
             fail(std::string(name) + ": more settlements than accepted bets");
-        else if (before.Racing == "Racing" && after.Racing != "Racing" &&
-                 m_settlements != m_accepted)
+        else if (raceRuns(before) && !raceRuns(after) && m_settlements != m_accepted)
             fail(std::string(name) + ": a race ended without its settlement");
     }
 

@@ -1,0 +1,190 @@
+#include "racewindow.h"
+
+#include "controls.h"
+#include "menukeys.h"
+#include "windowsize.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <QWindow>
+#include <cmath>
+
+namespace canterly {
+namespace {
+
+constexpr int pictureWidth = 109; // the horse bitmap at the native scale
+constexpr int pictureHeight = 127;
+
+const char* const fileMenu = QT_TRANSLATE_NOOP("canterly::RaceWindow", "F&ile");
+const char* const helpMenu = QT_TRANSLATE_NOOP("canterly::RaceWindow", "Help");
+
+// The application's style, except that the keyboard can highlight a greyed-out menu item, as
+// on most desktops: Down from "Exit" stops on a greyed "Play again", where a screen reader says
+// it is unavailable, instead of wrapping round onto "Exit" again.
+class GreyedItemsReachable final : public QProxyStyle
+{
+public:
+    GreyedItemsReachable() : QProxyStyle(QApplication::style()->name()) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+RaceWindow::RaceWindow(QTimer& timer, QWidget* parent) : QMainWindow(parent), m_timer(&timer)
+{
+    auto* file = menuBar()->addMenu(tr(fileMenu));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    m_exit = newExitAction(this);
+    file->addAction(m_exit);
+    m_playAgain = file->addAction(tr("Play again"));
+    m_playAgain->setObjectName(QStringLiteral("mnuFilePagain"));
+    // Greyed out during a race, when its key does nothing either.
+    m_playAgain->setShortcut(QKeySequence::New);
+    auto* help = menuBar()->addMenu(tr(helpMenu));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    m_about = help->addAction(tr("About"));
+    m_about->setObjectName(QStringLiteral("mnuFileAbout"));
+    auto* menuStyle = new GreyedItemsReachable;
+    menuStyle->setParent(this);
+    file->setStyle(menuStyle);
+    help->setStyle(menuStyle);
+    if (MenuBarKeys::needed())
+        new MenuBarKeys(menuBar());
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    namespace race = layout::race;
+    m_fit.open(this, client, race::window, race::controls, [this] { return menuBarHeight(); });
+    const BuiltControls& built = m_fit.controls();
+    m_controls = {
+        .Racing = built.get<race::Racing>(),
+        .Odds = built.get<race::Odds>(),
+        .Label4 = built.get<race::Label4>(),
+        .Label5 = built.get<race::Label5>(),
+        .Text1 = built.get<race::Text1>(),
+        .Text2 = built.get<race::Text2>(),
+        .Money = built.get<race::Money>(),
+        .pHorse1 = built.get<race::pHorse1>(),
+        .pHorse2 = built.get<race::pHorse2>(),
+    };
+
+    // What a screen reader says for the controls that show no text of their own.
+    m_controls.pHorse1->setAccessibleName(tr("Horse 1"));
+    m_controls.pHorse2->setAccessibleName(tr("Horse 2"));
+    nameAfterCaption(m_controls.Money, built.get<race::Label8>());
+
+    // Each picture paints its whole rectangle, in the window's own background colour around
+    // the horse, so that it looks the same and a move can shift its pixels instead of drawing
+    // the window under it and the picture again.
+    for (QLabel* picture : {m_controls.pHorse1, m_controls.pHorse2})
+        picture->setAutoFillBackground(true);
+
+    setTabOrder(m_controls.Money, m_controls.pHorse1);
+    setTabOrder(m_controls.pHorse1, m_controls.pHorse2);
+    // The first in the focus order has the focus when the window first opens: the score, which
+    // a screen reader says first, rather than a picture.
+    m_controls.Money->setFocus();
+    m_controls.Money->installEventFilter(this);
+
+    m_timer->setParent(this);
+}
+
+QTimer* RaceWindow::startRaceTimer(QObject* parent)
+{
+    return startPreciseTimer(parent, "Timer1", 100);
+}
+
+int RaceWindow::menuBarHeight() const
+{
+    return menuBar()->sizeHint().height();
+}
+
+void RaceWindow::fitToScreen(Fitting fitting)
+{
+    m_fit.fitAgain(fitting);
+    placeHorses();
+}
+
+void RaceWindow::placeHorses()
+{
+    for (int number : {1, 2})
+        moveHorse(number, m_horseLeft[number - 1]);
+    if (isVisible())
+        drawHorses();
+}
+
+void RaceWindow::moveHorse(int number, float left)
+{
+    m_horseLeft[number - 1] = left;
+    QLabel* picture = horse(number);
+    picture->move(m_fit.scale().pixels(static_cast<int>(left)), picture->y());
+}
+
+bool RaceWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* box = static_cast<QWidget*>(watched);
+        if (mouse->button() == Qt::LeftButton && box->rect().contains(mouse->position().toPoint()))
+            Q_EMIT scoreClicked();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void RaceWindow::showEvent(QShowEvent* event)
+{
+    if (m_fit.showing())
+        placeHorses();
+    // Drawn when first needed: the window starts hidden, and the betting window comes first.
+    drawHorses();
+    // A screen of another device pixel ratio needs the pictures drawn anew to stay sharp.
+    if (windowHandle())
+        connect(windowHandle(), &QWindow::screenChanged, this, &RaceWindow::drawHorses,
+                Qt::UniqueConnection);
+    QMainWindow::showEvent(event);
+}
+
+void RaceWindow::drawHorses()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (!m_controls.pHorse1->pixmap().isNull() &&
+        m_controls.pHorse1->pixmap().devicePixelRatio() == ratio &&
+        m_horsesDrawnAt == m_fit.scale().twipsPerPixel())
+        return;
+    const QPixmap picture = horsePicture(m_fit.scale(), ratio);
+    m_horsesDrawnAt = m_fit.scale().twipsPerPixel();
+    m_controls.pHorse1->setPixmap(picture);
+    m_controls.pHorse2->setPixmap(picture);
+}
+
+QPixmap horsePicture(const LayoutScale& twips, qreal devicePixelRatio)
+{
+    const double scale =
+        LayoutScale::nativeTwipsPerPixel / twips.twipsPerPixel() * devicePixelRatio;
+    QPixmap pixmap(QSize(static_cast<int>(std::lround(pictureWidth * scale)),
+                         static_cast<int>(std::lround(pictureHeight * scale))));
+    pixmap.fill(QColor(247, 239, 239));
+    QSvgRenderer renderer(QStringLiteral(":/resources/horse.svg"));
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+} // namespace canterly
