@@ -135,6 +135,9 @@ def main():
         with player.Session(x11=True, atspi=True, screen="1600x1200x24") as session:
             session.apply()
             session.launch("openbox", ["openbox", "--sm-disable"])
+            # A window mapped before the window manager manages the screen stays unmapped.
+            player.poll("openbox to manage the screen", lambda: "window id" in player.run(
+                "xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout, timeout=30)
             process = session.launch("canterly", [program],
                                      env=dict(session.env, QT_QPA_PLATFORM="xcb"))
             try:
