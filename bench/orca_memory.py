@@ -77,27 +77,35 @@ def focused(window):
                 lambda: player.xdotool("getwindowfocus").strip() == window, timeout=30)
 
 
-def gone(title):
-    def unmapped():
-        found = player.run("xdotool", "search", "--onlyvisible", "--name",
-                           f"^{re.escape(title)}$").stdout.split()
-        return not found
+def visible(title):
+    # A window may go between being found and being looked at: xdotool fails then.
+    return player.run("xdotool", "search", "--onlyvisible", "--name",
+                      f"^{re.escape(title)}$").stdout.split()
 
-    player.poll(f"the window '{title}' to go", unmapped, timeout=30)
+
+def shown(title, timeout=30):
+    """The X window id of the one visible window with this title, once there is one."""
+    found = player.poll(f"the window '{title}'", lambda: len(visible(title)) == 1 and visible(title),
+                        timeout=timeout)
+    return found[0]
+
+
+def gone(title):
+    player.poll(f"the window '{title}' to go", lambda: not visible(title), timeout=30)
 
 
 def play_races(session, process, races, every):
     rss, heap = [], []
     for number in range(1, races + 1):
-        form = player.mapped_window(player.BETTING_FORM)
+        form = shown(player.BETTING_FORM)
         focused(form)
         # The focus opens on horse 1; the stake box is two Tabs on.
         player.press("Tab Tab ctrl+a 1 shift+Tab shift+Tab space")
-        message = player.mapped_window(player.MESSAGE, timeout=60)
+        message = shown(player.MESSAGE, timeout=60)
         focused(message)
         player.press("Return")
         gone(player.MESSAGE)
-        race = player.mapped_window(player.RACE_WINDOW)
+        race = shown(player.RACE_WINDOW)
         focused(race)
         player.press("ctrl+n")
         gone(player.RACE_WINDOW)
