@@ -31,15 +31,8 @@ for folder in (HERE, os.path.join(HERE, "..", "tests", "accessibility")):
         break
 import orca_play  # noqa: E402  (puts tests/support on the path)
 import player  # noqa: E402
+from atspi_memory import resident_kb, slope  # noqa: E402
 from player import log  # noqa: E402
-
-
-def resident_kb(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
 
 
 def heap_in_use(session, pid):
@@ -60,16 +53,6 @@ def heap_in_use(session, pid):
             return int(found[-1]) if found and "Total" in open(logfile).read()[before:] else None
 
     return player.poll("malloc_stats() in the program's log", printed, timeout=20)
-
-
-def slope(points):
-    n = len(points)
-    if n < 2:
-        return 0.0
-    mean_x = sum(x for x, _ in points) / n
-    mean_y = sum(y for _, y in points) / n
-    var = sum((x - mean_x) ** 2 for x, _ in points)
-    return sum((x - mean_x) * (y - mean_y) for x, y in points) / var if var else 0.0
 
 
 def focused(window):

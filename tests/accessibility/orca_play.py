@@ -66,7 +66,7 @@ def other_orcas(uid):
 def run_as_own_user(program, keep_log, script=None, arguments=()):
     """Copies the program and the scripts into a folder of a new user and runs the game there
     as that user; removes both afterwards. Returns the exit status. `script` (this one unless
-    given) runs in the session, copied beside this one, as `script CANTERLY --in-home LOG
+    given) runs in the session, copied beside this one with the modules beside it, as `script CANTERLY --in-home LOG
     ARGUMENTS...`."""
     script = os.path.abspath(script or __file__)
     for tool in ("useradd", "userdel", "runuser"):
@@ -93,7 +93,11 @@ def run_as_own_user(program, keep_log, script=None, arguments=()):
         for file in os.listdir(SUPPORT):
             if file.endswith(".py"):
                 shutil.copy(os.path.join(SUPPORT, file), os.path.join(scripts, "support"))
-        for file in {os.path.abspath(__file__), script}:
+        # The script with the modules beside it.
+        folder_of_script = os.path.dirname(script)
+        for file in {os.path.abspath(__file__)} | {
+                os.path.join(folder_of_script, name) for name in os.listdir(folder_of_script)
+                if name.endswith(".py")}:
             shutil.copy(file, os.path.join(scripts, "accessibility"))
         shutil.copy(program, os.path.join(folder, "canterly"))
         os.mkdir(home)
