@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """The game's memory over many races played by keys while Orca reads it, and without Orca.
 
-    bench/orca_memory.py CANTERLY [--races N] [--every K] [--no-reader]
+    bench/orca_memory.py CANTERLY [--races N] [--every K] [--no-reader | --by-actions]
 
 Plays N races (default 150) by xdotool keys as a blind player would: in the betting window Tab
 twice to the stake, a stake of 1, back to horse 1 and Space; Return on the result's message;
 Ctrl+N. Each wait is for a window mapped or gone (xdotool), so that nothing but Orca reads the
 program. Orca runs as tests/accessibility/orca_play.py starts it (a user of its own when run as
 root, speech-dispatcher's generic module writing to a file, a private session); --no-reader
-plays the same races in a private session without Orca or the accessibility switch.
+plays the same races in a private session without Orca or the accessibility switch;
+--by-actions plays them under Orca through AT-SPI actions as tests/support/player.py does (a
+stake of 2, Play again from the menu), a second client reading the program beside Orca.
 
 Prints after the first race and every K races (default 10) the program's resident memory (VmRSS)
 and the bytes its allocator has handed out (malloc_stats() called by gdb, when gdb is there),
@@ -77,21 +79,39 @@ def gone(title):
     player.poll(f"the window '{title}' to go", lambda: not visible(title), timeout=30)
 
 
-def play_races(session, process, races, every):
+def race_by_keys(game, number):
+    form = shown(player.BETTING_FORM)
+    focused(form)
+    # The focus opens on horse 1; the stake box is two Tabs on.
+    player.press("Tab Tab ctrl+a 1 shift+Tab shift+Tab space")
+    message = shown(player.MESSAGE, timeout=60)
+    focused(message)
+    player.press("Return")
+    gone(player.MESSAGE)
+    race = shown(player.RACE_WINDOW)
+    focused(race)
+    player.press("ctrl+n")
+    gone(player.RACE_WINDOW)
+
+
+class RacesByActions:
+    """Races played through AT-SPI actions as tests/support/player.py plays them, a stake of 2,
+    Play again from the menu: a second client beside Orca."""
+
+    def __init__(self):
+        self.score, self.race = "100", None
+
+    def __call__(self, game, number):
+        if self.race is not None:
+            player.choose(game, self.race.window, "File", "Play again", "action")
+        self.race = player.play_race(game, self.score, stake="2", how="action")
+        self.score = self.race.score
+
+
+def play_races(session, process, races, every, play_one=race_by_keys, game=None):
     rss, heap = [], []
     for number in range(1, races + 1):
-        form = shown(player.BETTING_FORM)
-        focused(form)
-        # The focus opens on horse 1; the stake box is two Tabs on.
-        player.press("Tab Tab ctrl+a 1 shift+Tab shift+Tab space")
-        message = shown(player.MESSAGE, timeout=60)
-        focused(message)
-        player.press("Return")
-        gone(player.MESSAGE)
-        race = shown(player.RACE_WINDOW)
-        focused(race)
-        player.press("ctrl+n")
-        gone(player.RACE_WINDOW)
+        play_one(game, number)
         if number == 1 or number % every == 0 or number == races:
             # Orca done with the race before the figures.
             time.sleep(1)
@@ -119,6 +139,8 @@ def main():
     parser.add_argument("--races", type=int, default=150)
     parser.add_argument("--every", type=int, default=10)
     parser.add_argument("--no-reader", action="store_true")
+    parser.add_argument("--by-actions", action="store_true",
+                        help="under Orca, play through AT-SPI actions instead of keys")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     if args.no_reader:
@@ -139,19 +161,19 @@ def main():
                 return 1
         return 0
     counts = ["--races", str(args.races), "--every", str(args.every)]
+    counts += ["--by-actions"] if args.by_actions else []
+
+    def under_orca(speech, braille, game):
+        play_races(game.session, game.process, args.races, args.every,
+                   RacesByActions() if args.by_actions else race_by_keys, game)
+
     if args.in_home:
-        return orca_play.main_in_session(
-            program, args.in_home,
-            lambda speech, braille, game: play_races(game.session, game.process, args.races,
-                                                     args.every))
+        return orca_play.main_in_session(program, args.in_home, under_orca)
     if os.geteuid() == 0:
         return orca_play.run_as_own_user(program, None, script=__file__, arguments=counts)
     home = os.environ["HOME"] = __import__("tempfile").mkdtemp(prefix="canterly-orca.")
     try:
-        return orca_play.main_in_session(
-            program, os.path.join(home, "speech.log"),
-            lambda speech, braille, game: play_races(game.session, game.process, args.races,
-                                                     args.every))
+        return orca_play.main_in_session(program, os.path.join(home, "speech.log"), under_orca)
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
