@@ -64,9 +64,12 @@ def other_orcas(uid):
 
 # --- as root: a user of this run's own ---
 
-def run_as_own_user(program, keep_log):
+def run_as_own_user(program, keep_log, script=None, arguments=()):
     """Copies the program and the scripts into a folder of a new user and runs the game there
-    as that user; removes both afterwards. Returns the exit status."""
+    as that user; removes both afterwards. Returns the exit status. `script` (this one unless
+    given) runs in the session, copied beside this one with the modules beside it, as `script CANTERLY --in-home LOG
+    ARGUMENTS...`."""
+    script = os.path.abspath(script or __file__)
     for tool in ("useradd", "userdel", "runuser"):
         if not shutil.which(tool):
             log(f"skipped: needs {tool} (Debian package passwd or util-linux) to run Orca as a "
@@ -91,7 +94,12 @@ def run_as_own_user(program, keep_log):
         for file in os.listdir(SUPPORT):
             if file.endswith(".py"):
                 shutil.copy(os.path.join(SUPPORT, file), os.path.join(scripts, "support"))
-        shutil.copy(os.path.abspath(__file__), os.path.join(scripts, "accessibility"))
+        # The script with the modules beside it.
+        folder_of_script = os.path.dirname(script)
+        for file in {os.path.abspath(__file__)} | {
+                os.path.join(folder_of_script, name) for name in os.listdir(folder_of_script)
+                if name.endswith(".py")}:
+            shutil.copy(file, os.path.join(scripts, "accessibility"))
         shutil.copy(program, os.path.join(folder, "canterly"))
         os.mkdir(home)
         for root, dirs, files in os.walk(folder):
@@ -103,8 +111,8 @@ def run_as_own_user(program, keep_log):
                "LOGNAME": name, "LANG": "C.UTF-8", "TMPDIR": home}
         status = subprocess.run(
             ["runuser", "-u", name, "--", "/usr/bin/python3",
-             os.path.join(scripts, "accessibility", os.path.basename(__file__)),
-             os.path.join(folder, "canterly"), "--in-home", speech],
+             os.path.join(scripts, "accessibility", os.path.basename(script)),
+             os.path.join(folder, "canterly"), "--in-home", speech, *arguments],
             env=env, stdin=subprocess.DEVNULL).returncode
         if keep_log and os.path.exists(speech):
             shutil.copy(speech, keep_log)
@@ -327,7 +335,9 @@ def write_settings(home, speech_log):
     return config
 
 
-def main_in_session(program, speech_log):
+def main_in_session(program, speech_log, play_game=None):
+    """Plays the game under Orca: `play_game(speech, braille, game)`, this test's play unless
+    given."""
     if other_orcas(os.getuid()):
         log(f"skipped: another orca of user {pwd.getpwuid(os.getuid()).pw_name} runs, and Orca "
             f"43 starts only once a user (run the test as root to give it a user of its own)")
@@ -362,7 +372,7 @@ def main_in_session(program, speech_log):
             process = session.launch("canterly", [program],
                                      env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
             try:
-                play(speech, braille, player.Game(session, process))
+                (play_game or play)(speech, braille, player.Game(session, process))
                 log("passed")
                 return 0
             except Failure as failure:

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <climits>
 #include <memory>
 
 using namespace canterly;
@@ -71,6 +72,65 @@ private:
     }
 
     QWidget* announcer() { return race().findChild<QWidget*>(QStringLiteral("raceAnnouncer")); }
+
+    // What a screen reader asks of every object it meets: names, places, states, texts.
+    static void readAll(QAccessibleInterface* object, int depth = 0)
+    {
+        if (!object || !object->isValid() || depth > 12)
+            return;
+        object->text(QAccessible::Name);
+        object->text(QAccessible::Description);
+        object->rect();
+        object->state();
+        object->relations(QAccessible::AllRelations);
+        if (QAccessibleTextInterface* text = object->textInterface())
+            text->text(0, text->characterCount());
+        for (int index = 0; index < object->childCount(); ++index)
+            readAll(object->child(index), depth + 1);
+    }
+    static void readAllWindows()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                readAll(QAccessible::queryAccessibleInterface(window));
+    }
+
+    // The interfaces registered now. Qt hands out ids in increasing order from 2^31 and frees
+    // an object's ids with it, so the ones up to that of a new interface are all there can be.
+    static int registeredInterfaces()
+    {
+        QWidget probe;
+        const QAccessible::Id newest =
+            QAccessible::uniqueId(QAccessible::queryAccessibleInterface(&probe));
+        int count = 0;
+        for (QAccessible::Id id = QAccessible::Id(INT_MAX) + 1; id < newest; ++id)
+            count += QAccessible::accessibleInterface(id) ? 1 : 0;
+        return count;
+    }
+
+    // One race on horse 1 as a screen reader follows it: every window read at the bet, at
+    // each tick, with the result up and after it; then Play again.
+    void playReadRace()
+    {
+        random->addOdds(8, 3);
+        windows->betTimerTick();
+        random->addSpeeds(2, 8, 1, 3);
+        readAllWindows();
+        placeBetOnHorse1();
+        for (int tick = 0; tick < 100 && raceRuns(state()); ++tick) {
+            windows->raceTimerTick();
+            readAllWindows();
+        }
+        readAllWindows();
+        windows->raceTimerTick(); // "Play again" is available again
+        race().playAgainAction()->trigger();
+    }
+
+    void placeBetOnHorse1()
+    {
+        QCheckBox* box = bet().horseBox(1);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
 
 private Q_SLOTS:
     void init()
@@ -232,7 +292,7 @@ private Q_SLOTS:
 
         random->addSpeeds(5, 8, 2, 3);
         clickHorse(1);
-        for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick)
+        for (int tick = 0; tick < 100 && raceRuns(state()); ++tick)
             windows->raceTimerTick();
         QCOMPARE(state().Money, "103.75");
         QCOMPARE(spokenLabel(bet().controls().bet),
@@ -340,7 +400,7 @@ private Q_SLOTS:
             Q_UNUSED(cleared); // what it shows then is compared below
             describedWithTheResult << raceReport();
         };
-        for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick) {
+        for (int tick = 0; tick < 100 && raceRuns(state()); ++tick) {
             windows->raceTimerTick();
             ++ticksSinceReport;
             ++ticksRun;
@@ -379,7 +439,7 @@ private Q_SLOTS:
         QAccessible::setActive(true);
         QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: Horse 1, odds 8 to 3."));
         QStringList announced;
-        for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick) {
+        for (int tick = 0; tick < 100 && raceRuns(state()); ++tick) {
             windows->raceTimerTick();
             QWidget* shown = announcer();
             if (shown && shown->isVisible() &&
@@ -415,6 +475,24 @@ private Q_SLOTS:
         QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: Horse 1, odds 8 to 3."));
     }
 
+    // Each race's message box, its children and the announcements are read and destroyed:
+    // their interfaces must go with them, or memory grows with every race under a reader.
+    void theInterfacesReadDoNotPileUpOverRaces()
+    {
+        QAccessible::setActive(true);
+        boxes->whileOpen = [] {
+            readAll(QAccessible::queryAccessibleInterface(QApplication::activeModalWidget()));
+        };
+        for (int race = 0; race < 3; ++race)
+            playReadRace();
+        const int afterFewRaces = registeredInterfaces();
+        QVERIFY(afterFewRaces > 0);
+        for (int race = 0; race < 30; ++race)
+            playReadRace();
+        QCOMPARE(boxes->seen().size(), 33);
+        QCOMPARE(registeredInterfaces(), afterFewRaces);
+    }
+
     // The announcer shown with the race window again would say the last race's report at the
     // next bet.
     void theNextRaceOpensWithNoReportOfTheLast()
@@ -425,7 +503,7 @@ private Q_SLOTS:
         clickHorse(1);
         QVERIFY(QTest::qWaitForWindowActive(&race()));
         race().controls().Money->setFocus();
-        for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick)
+        for (int tick = 0; tick < 100 && raceRuns(state()); ++tick)
             windows->raceTimerTick();
         QVERIFY(announcer());
         QVERIFY(announcer()->accessibleName().startsWith(QLatin1String("Horse 1 ahead")));
