@@ -101,6 +101,8 @@ SpokenState::SpokenState(const BettingControls& bet, CurrentState currentState)
 SpokenState::~SpokenState()
 {
     QAccessible::removeActivationObserver(this);
+    // The watch lives in the race window, which may outlive this; its calls come back here.
+    delete m_activationWatch;
 }
 
 void SpokenState::accessibilityActiveChanged(bool active)
