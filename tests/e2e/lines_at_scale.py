@@ -174,8 +174,12 @@ def play(game, scale, out):
     player.place_bet(game, form, horse1)
     race = game.wait_window(player.RACE_WINDOW)
     check_race_window(game, race, out, thickness)
+    # The About window is opened after the result: a race may end while the menu is on its way,
+    # and the result's message would then stand in its place.
+    message, _ = player.result_message(game)
+    player.dismiss_result(game, message)
     player.choose(game, race, "Help", "About")
-    about = game.wait_window(player.ABOUT, timeout=player.STEP_TIMEOUT)
+    about = game.wait_window(player.ABOUT)
     check_about_window(game, about, out, thickness)
     log(f"every line is {thickness} device pixel(s) across and crisp at {scale} x")
 
