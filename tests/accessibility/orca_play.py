@@ -478,9 +478,10 @@ def play(speech, braille, game):
         if menu_during:
             before_menu = speech.since()
             log("  the File menu opened by a click and closed by Escape during the race")
-            # Workaround (Qt 6.4.2, Orca 43): under Orca, Alt+I during a race opens the File menu
-            # and the Alt key's release, which Qt hands on only after Orca's answer, closes it
-            # again at once; a click opens it for good. Re-check when either changes.
+            # Workaround (Qt 6.4.2, Orca 43): Qt hands a key to the window only once Orca has
+            # answered for it, but runs the menu's shortcut Alt+I at once; while Orca is busy with
+            # a race, the Alt comes late, after the menu opened, and closes it again as an Alt
+            # pressed alone. A click opens the menu for good. Re-check when either changes.
             race_window = game.window(player.RACE_WINDOW)
             player.poll("the race window to take the keyboard",
                         lambda: game.has(race_window, "active"), timeout=10)
