@@ -372,13 +372,8 @@ def main_in_session(program, speech_log, play_game=None):
             process = session.launch("canterly", [program],
                                      env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
             try:
-                (play_game or play)(speech, braille, player.Game(session, process))
-                log("passed")
-                return 0
-            except Failure as failure:
-                log(f"FAILED: {failure}")
-                log(session.log_tails())
-                return 1
+                return player.verdict(session, lambda: (play_game or play)(
+                    speech, braille, player.Game(session, process)))
             finally:
                 log("--- what Orca said ---\n" + "\n".join(speech.transcript()))
                 bad = braille_errors(braille.path)

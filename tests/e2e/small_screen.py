@@ -185,18 +185,13 @@ def main():
                 session.folders = []
                 session.apply()
                 try:
-                    play_on_sway(session, program, float(sway[1]), sys.argv[4:] == ["shared"])
-                except player.Failure as failure:
-                    log(f"FAILED: {failure}")
-                    log(session.log_tails())
-                    return 1
+                    return player.verdict(session, lambda: play_on_sway(
+                        session, program, float(sway[1]), sys.argv[4:] == ["shared"]))
                 finally:
                     for _name, process in list(session.processes):
                         session.end(process)
                     for folder in session.folders:
                         shutil.rmtree(folder, ignore_errors=True)
-            log("passed")
-            return 0
         for tool, package in (("xdotool", "xdotool"), ("xrdb", "x11-xserver-utils"),
                               ("xprop", "x11-utils")):
             player.need(tool, package)
@@ -209,14 +204,7 @@ def main():
                            env=session.env, check=True, timeout=15)
             env = dict(session.env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
             process = session.launch("canterly", [program], env=env)
-            try:
-                play(session, player.Game(session, process))
-            except player.Failure as failure:
-                log(f"FAILED: {failure}")
-                log(session.log_tails())
-                return 1
-        log("passed")
-        return 0
+            return player.verdict(session, lambda: play(session, player.Game(session, process)))
     except player.MissingTool as missing:
         log(f"skipped: {missing}")
         return 77

@@ -77,6 +77,9 @@ The steps of a race, each waiting for what the program shows and checking it:
     expect_settled(game, race, status, score, outcome, horse, stake, odds) -> new score
     score_value(game, race), expect_unticked(game, form), expect_exit(game)
 
+verdict(session, test, on_failure=None): runs test() and returns 0 ("passed") or, on a Failure,
+1 with the failure and the session's logs: how a script that makes its own session reports.
+
 Waits: poll(what, probe, timeout, seen=None) calls probe until it returns something true; a
 probe says "not yet" by returning None or False, and fails at once by raising a Failure (check).
 After the deadline it fails with what seen() says was there. check(cond, msg) fails. log(msg)
@@ -1048,20 +1051,28 @@ def run_game(program, play, wayland=False, keyboard=True, env=None, screen=DEFAU
                             QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **(env or {}))
             process = session.launch("canterly", [program], env=game_env)
             try:
-                play(Game(session, process))
-                log("passed")
-                return 0
-            except Failure as failure:
-                log(f"FAILED: {failure}")
-                if logs:
-                    diagnose(session, process, logs)
-                log(session.log_tails())
-                return 1
+                return verdict(session, lambda: play(Game(session, process)),
+                               on_failure=lambda: logs and diagnose(session, process, logs))
             finally:
                 if process.poll() is None:
                     os.kill(process.pid, signal.SIGCONT)  # a stopped program would not end on TERM
     except (Stopped, MissingTool, Failure) as error:
         return _status_of_a_session_that_failed(error)
+
+
+def verdict(session, test, on_failure=None):
+    """Runs test() in the session and says how it went: 0 (and "passed"), or 1 when it raised a
+    Failure (said, with on_failure() called and the session's logs)."""
+    try:
+        test()
+    except Failure as failure:
+        log(f"FAILED: {failure}")
+        if on_failure:
+            on_failure()
+        log(session.log_tails())
+        return 1
+    log("passed")
+    return 0
 
 
 def _status_of_a_session_that_failed(error):
@@ -1088,18 +1099,15 @@ def run_on_x(program, test, env=None, logs=None, prepare=None):
     try:
         with Session(x11=True, logs=logs) as session:
             session.apply()
-            try:
+
+            def prepared_test():
                 if prepare:
                     prepare(session)
                 process = session.launch("canterly", [program], env=dict(
                     session.env, QT_QPA_PLATFORM="xcb", **(env or {})))
                 test(session, process)
-                log("passed")
-                return 0
-            except Failure as failure:
-                log(f"FAILED: {failure}")
-                log(session.log_tails())
-                return 1
+
+            return verdict(session, prepared_test)
     except (Stopped, MissingTool, Failure) as error:
         return _status_of_a_session_that_failed(error)
 

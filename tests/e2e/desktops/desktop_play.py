@@ -254,7 +254,8 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
     log(f"{compositor}, {mode}: keys by {'none' if keys is None else keys.argv('x')[0]}")
 
     game = session.launch("canterly", [program], env=env)
-    try:
+
+    def whole_game():
         tree = player.Game(session, game)
         form, stake, (horse1, _), odds = betting_form_ready(tree, "100", keyboard=False)
         if x11:
@@ -306,7 +307,7 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
             race = poll("the race window", lambda: tree.window("And there off!"), timeout=10)
             message = expect_no_menu_until_result(tree, race)
             poll("the message to have the keyboard", lambda: tree.has(message, "active"),
-                 timeout=5)
+                 timeout=player.STEP_TIMEOUT)
             keys.press("Return")
             poll("the race window to have the keyboard", lambda: tree.has(race, "active"),
                  timeout=10)
@@ -322,12 +323,8 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
         except subprocess.TimeoutExpired:
             raise Failure("the program is still running 10 s after it was told to end")
         check(ended == 0, f"the program ended with status {ended}")
-        log("passed")
-        return 0
-    except Failure as failure:
-        log(f"FAILED: {failure}")
-        log(session.log_tails())
-        return 1
+
+    return player.verdict(session, whole_game)
 
 
 def main():
