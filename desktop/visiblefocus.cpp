@@ -215,8 +215,13 @@ bool VisibleFocus::eventFilter(QObject* watched, QEvent* event)
             for (QCheckBox* box : widget->findChildren<QCheckBox*>())
                 if (box->style() != m_checkBoxStyle.get())
                     box->setStyle(m_checkBoxStyle.get());
-            // The focus may have been given before the window was shown.
-            if (widget->isAncestorOf(QApplication::focusWidget()))
+            // The window that shows is the one that takes the keyboard, and it is drawn before
+            // the desktop makes it active (the later the busier the machine): the control that
+            // will have the focus, given before the window was shown, is framed from its first
+            // frame. Should the window not become active, the next focus change moves the frame.
+            if (QWidget* focused = widget->focusWidget())
+                follow(focused);
+            else if (widget->isAncestorOf(QApplication::focusWidget()))
                 follow(QApplication::focusWidget());
         }
     }

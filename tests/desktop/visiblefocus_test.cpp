@@ -148,6 +148,46 @@ private Q_SLOTS:
         QTRY_VERIFY(!frameIn(&second));
     }
 
+    // A window is drawn before the desktop makes it active, at start and when Play again brings
+    // the betting window back over the active race window: the control that will take the
+    // keyboard is framed from the moment the window shows, active or not yet.
+    void theFrameIsThereBeforeTheWindowIsActive()
+    {
+        VisibleFocus visibleFocus;
+        QWidget race;
+        auto* score = new QLineEdit(&race);
+        score->setGeometry(20, 20, 80, 24);
+        race.resize(200, 120);
+        QVERIFY(shownAndActive(race));
+        score->setFocus();
+        QTRY_VERIFY(frameIn(&race));
+
+        for (const char* when : {"a first window", "one over an active window"}) {
+            QWidget bet;
+            auto* horse = new QCheckBox(QStringLiteral("Horse 1 will win"), &bet);
+            horse->setGeometry(20, 60, 120, 20);
+            bet.resize(200, 120);
+            horse->setFocus(); // given while hidden, as the game does
+            if (QByteArrayView(when) == "a first window") {
+                race.hide();
+                QTRY_VERIFY(!QApplication::activeWindow());
+            }
+            bet.show(); // no events handled yet: not active
+            QVERIFY2(!bet.isActiveWindow(), when);
+            QVERIFY2(frameIn(&bet), when);
+            QCOMPARE(frameIn(&bet)->geometry(), horse->geometry().adjusted(-2, -2, 2, 2));
+            bet.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&bet));
+            QCOMPARE(frameIn(&bet)->geometry(), horse->geometry().adjusted(-2, -2, 2, 2));
+            bet.hide();
+            race.show();
+            race.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&race));
+            score->setFocus();
+            QTRY_VERIFY2(frameIn(&race), when);
+        }
+    }
+
     // A control at the window's edge, as the score box at the race window's bottom: the
     // frame's side there runs along the control's own edge, not off the window.
     void theFrameStaysInsideItsWindow()

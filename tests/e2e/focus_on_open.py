@@ -6,8 +6,10 @@ Usage: focus_on_open.py CANTERLY OUTPUT_DIR
 Photographs the betting window as soon as it has drawn its controls, at start and again after
 a race and Play again (Ctrl+N), the race window as the race starts, and the About window: the
 control that has the focus, the box "Horse 1 will win", the score box or the button "Done",
-must show the style's focus frame (pixels of the highlight's blue hue), and a control beside it
-(the box "Horse 2 will win", the horse 1 picture) none. The pictures are kept in
+must show a focus frame (pixels of the highlight's blue hue, on the control or in the band of
+the program's own frame just outside it), and a control beside it (the box "Horse 2 will win",
+the horse 1 picture) none. The first frame counts because a window is drawn before the desktop
+makes it active, and later the more so on a busy machine. The pictures are kept in
 OUTPUT_DIR, with the logs of the private X server (tests/support/player.py) and the program.
 
 Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
@@ -33,25 +35,27 @@ ABOUT_WIDTH = 5160
 DONE = (3840, 2640, 975, 375)
 BLUE = 25  # a focus frame's pixel is this much bluer than red
 FRAME_PIXELS = 20  # at least this many of them make a focus frame
+FRAME = 2  # pixels: the width of the band just outside a control where the frame runs
 TEXT = 110  # a control's text is drawn with pixels this dark or darker
 
 
-def pixels(picture, client, place):
+def pixels(picture, client, place, around=0):
     """The pixels of a control placed in twips in the client area, which is (width, height) in
-    twips at the bottom of the picture, or just its width for one that fills the picture."""
+    twips at the bottom of the picture, or just its width for one that fills the picture, and
+    of a band `around` pixels wide round it."""
     width, height, rgb = picture
     client_width, client_height = client if isinstance(client, tuple) else (client, None)
     per_pixel = client_width / width
     below = height - round(client_height / per_pixel) if client_height else 0
     left, top, w, h = (round(v / per_pixel) for v in place)
-    top += below
-    for y in range(top, min(top + h, height)):
-        for x in range(left, min(left + w, width)):
+    left, top, w, h = left - around, top + below - around, w + 2 * around, h + 2 * around
+    for y in range(max(top, 0), min(top + h, height)):
+        for x in range(max(left, 0), min(left + w, width)):
             yield rgb[3 * (y * width + x):3 * (y * width + x) + 3]
 
 
 def blue_pixels(picture, client_width, place):
-    return sum(1 for r, g, b in pixels(picture, client_width, place) if b - r > BLUE)
+    return sum(1 for r, g, b in pixels(picture, client_width, place, FRAME) if b - r > BLUE)
 
 
 def drawn(picture, client_width, place):
