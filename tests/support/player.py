@@ -96,6 +96,7 @@ Nothing here imports pyatspi before the session is up: pyatspi finds its bus whe
 import ctypes
 import glob
 import importlib.util
+import math
 import os
 import re
 import select
@@ -942,7 +943,15 @@ def dismiss_result(game, message, how="keyboard"):
 
 
 def expected_score(score, won, stake, mine, other):
-    return round(float(score) + (float(stake) * other / mine if won else -float(stake)), 2)
+    """The score after a bet, worked out as the game does: the stake times the odds' ratio, the
+    sum kept as its text of 15 significant digits, then rounded to cents with an exact half
+    cent to the even neighbour (a half cent of the text, not of the binary value)."""
+    value = float(score) + (float(stake) * (other / mine) if won else -float(stake))
+    cents = float(f"{value:.15g}") * 100
+    whole = math.floor(cents)
+    if cents - whole > 0.5 or (cents - whole == 0.5 and whole % 2):
+        whole += 1
+    return whole / 100
 
 
 def expect_settled(game, race, status, score, outcome, horse=1, stake="10", odds=(0, 0)):

@@ -141,6 +141,25 @@ class Waits(unittest.TestCase):
             player.betting_form_ready(tree, "100", keyboard=False)
 
 
+class Payouts(unittest.TestCase):
+    # Scores as the game itself gives them, half cents among them.
+    CASES = [  # score, won, stake, odds of the horse bet on, of the other, new score
+        ("100.71", True, "1", 8, 5, 101.34),  # 101.335: the text's half cent rounds up
+        ("100", True, "1", 8, 5, 100.62),  # an exact half cent goes to the even cent
+        ("100.01", True, "0.5", 4, 5, 100.64),
+        ("50.5", True, "3", 7, 2, 51.36),
+        ("100", True, "10", 4, 5, 112.5),
+        ("99.99", True, "0.01", 3, 9, 100.02),
+        ("100", False, "10", 5, 4, 90),
+        ("0.1", False, "0.2", 2, 2, -0.1),
+    ]
+
+    def test_the_score_is_worked_out_as_the_game_does(self):
+        for score, won, stake, mine, other, new in self.CASES:
+            with self.subTest(score=score, won=won, stake=stake, odds=(mine, other)):
+                self.assertEqual(player.expected_score(score, won, stake, mine, other), new)
+
+
 # Run inside the session: what a program started there finds.
 INSIDE = """
 import json, os, subprocess
