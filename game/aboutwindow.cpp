@@ -21,6 +21,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent)
             text << QString::fromUtf8(control->text);
     }
     m_done->setAccessibleDescription(text.join(QLatin1Char(' ')));
+    m_done->setFocus();
     connect(m_done, &QPushButton::clicked, this, &QWidget::hide);
     m_exit = addQuitShortcut(this);
 }

@@ -480,6 +480,16 @@ private Q_SLOTS:
         QCOMPARE(nextTabStop(race().horse(2)), race().controls().Money);
     }
 
+    // A window is drawn before the desktop makes it active; the control that takes the keyboard
+    // is known from the start, so that its focus frame is in the window's first frame.
+    void eachWindowHasItsFocusedControlBeforeItShows()
+    {
+        QCOMPARE(bet().focusWidget(), bet().horseBox(1));
+        QCOMPARE(race().focusWidget(), race().controls().Money);
+        const AboutWindow about;
+        QCOMPARE(about.focusWidget(), about.doneButton());
+    }
+
     // What an assistive technology does to a box: Qt's "Toggle" action toggles it without a
     // click, its "Press" action clicks it after showing it pressed for a moment.
     void assistiveActionsOnTheBoxesPlaceTheBetAsAClickDoes_data()
