@@ -1,11 +1,13 @@
 #include "menukeys.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcutEvent>
 
 namespace canterly {
 
@@ -96,6 +98,63 @@ void MenuBarKeys::openPending()
                 break;
             }
     }
+}
+
+namespace {
+
+// How long a chord's keys may come after its access key ran: the bridge waits 100 ms for the
+// reader's answer to each key; the rest is for a busy machine. Past it, a reader took the keys.
+constexpr qint64 chordKeysLate = 2000;
+
+} // namespace
+
+MnemonicChordKeys::MnemonicChordKeys(QMenuBar* bar) : QObject(bar), m_bar(bar)
+{
+    // Keys reach the widgets, whichever window or menu has the keyboard, only once the bridge
+    // handed them on: the application's filter sees them all there.
+    qApp->installEventFilter(this);
+}
+
+bool MnemonicChordKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ApplicationDeactivate) {
+        // The release of an Alt held while the keyboard went elsewhere comes to another program.
+        m_altDown = false;
+        m_awaited = Awaited::nothing;
+    } else if (type == QEvent::Shortcut && watched == m_bar) {
+        const QKeyCombination chord = static_cast<QShortcutEvent*>(event)->key()[0];
+        if (!m_altDown && chord.keyboardModifiers().testFlag(Qt::AltModifier)) {
+            m_awaited = Awaited::altPress;
+            m_accessKey = chord.key();
+            m_awaiting.start();
+        }
+    } else if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+               watched->isWidgetType()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->isAutoRepeat())
+            return false;
+        if (m_awaited != Awaited::nothing && m_awaiting.elapsed() > chordKeysLate)
+            m_awaited = Awaited::nothing;
+        const bool press = type == QEvent::KeyPress;
+        if (key->key() == Qt::Key_Alt) {
+            if (press && m_awaited == Awaited::altPress) {
+                m_awaited = Awaited::altRelease;
+                return true;
+            }
+            if (!press && m_awaited == Awaited::altRelease) {
+                m_awaited = Awaited::nothing;
+                return true;
+            }
+            // An Alt release awaited as a press: the chord's press came before the menu opened.
+            m_awaited = Awaited::nothing;
+            m_altDown = press;
+        } else if (!press && key->key() == m_accessKey && m_awaited == Awaited::altPress) {
+            // The chord's Alt press, typed before this key, came already or was a reader's.
+            m_awaited = Awaited::nothing;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace canterly

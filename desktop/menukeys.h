@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -41,6 +42,38 @@ private:
     QMenuBar* m_bar;
     QPointer<QAction> m_pending;
     QTimer m_settle;
+};
+
+// Workaround (Qt 6.4.2 AT-SPI bridge, Orca 43): a menu that Alt and its access key opened
+// stays open when the Alt of that chord reaches the program after it. Re-check when either
+// changes.
+// While a screen reader listens for keys, Qt's bridge holds every key press and release back
+// until the reader has answered for it (or 100 ms have passed), then hands it on; but the
+// access key runs the menu bar's shortcut at once, from the key itself. When the reader answers
+// late (Orca 43 during a race's announcements), the chord's Alt press comes after the menu
+// opened, and the open menu closes on it as on an Alt pressed alone. So when an access key
+// opens a menu before its Alt press came, the next Alt press and release are that chord's and
+// are dropped: the bridge hands keys on in the order they were typed, so a later Alt of the
+// player's comes after them and still closes the menu or goes to the menu bar. Without a
+// screen reader the Alt press always comes before its access key, and nothing is dropped.
+class MnemonicChordKeys final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MnemonicChordKeys(QMenuBar* bar);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class Awaited { nothing, altPress, altRelease };
+
+    QMenuBar* m_bar;
+    bool m_altDown = false; // an Alt press reached a widget, and its release did not yet
+    Awaited m_awaited = Awaited::nothing;
+    int m_accessKey = 0;      // the chord's other key, whose release comes after its Alt press
+    QElapsedTimer m_awaiting; // since the chord opened the menu
 };
 
 } // namespace canterly

@@ -64,6 +64,7 @@ RaceWindow::RaceWindow(QTimer& timer, QWidget* parent) : QMainWindow(parent), m_
     help->setStyle(menuStyle);
     if (MenuBarKeys::needed())
         new MenuBarKeys(menuBar());
+    new MnemonicChordKeys(menuBar());
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));

@@ -22,7 +22,8 @@ with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1. It is played by xdotool keys:
     less;
   * Help > About and its text, Done, File > Play again, the stake box with the new score;
   * a second race, which opens with no report of the first; Play again, and a third race with
-    the File menu opened and closed during it (a click, Escape): the new score said after Return;
+    the File menu opened and closed during it (Alt+I, still open a second later, Escape): the
+    new score said after Return;
   * Exit by Ctrl+Q, after which the game ends with status 0; no "unselected" was said on the way.
 The time from each bet to the end of its new score is printed, and so is the braille line of
 each step.
@@ -472,11 +473,9 @@ def play(speech, braille, game):
         speech.expect("the race window", r"And there off!")
         if menu_during:
             before_menu = speech.since()
-            log("  the File menu opened by a click and closed by Escape during the race")
-            # Workaround (Qt 6.4.2, Orca 43): Qt hands a key to the window only once Orca has
-            # answered for it, but runs the menu's shortcut Alt+I at once; while Orca is busy with
-            # a race, the Alt comes late, after the menu opened, and closes it again as an Alt
-            # pressed alone. A click opens the menu for good. Re-check when either changes.
+            log("  the File menu opened by Alt+I and closed by Escape during the race")
+            # While Orca is busy with the race, it answers for the Alt of Alt+I after the menu
+            # opened: the menu must stay open all the same (MnemonicChordKeys).
             race_window = game.window(player.RACE_WINDOW)
             player.poll("the race window to take the keyboard",
                         lambda: game.has(race_window, "active"), timeout=10)
@@ -489,11 +488,13 @@ def play(speech, braille, game):
                           and game.has(acc, "showing")] if window else []
                 return "menu" if popups else None
 
-            player.click(game, game.find(race_window, "menu item", "File"))
+            press("alt+i")
             seen = player.poll("the File menu open (or the result of a short race)",
                                menu_or_result, timeout=10)
             if seen == "menu":
-                # Opened by the pointer, the menu has no item with the focus for Orca to say.
+                time.sleep(1.0)  # the late Alt closes it within the second, if at all
+                player.check(menu_or_result() is not None,
+                             "the File menu that Alt+I opened closed again by itself")
                 if game.window("Canterly", "alert") is None:
                     press("Escape")  # else the result has closed it
                 player.poll("the File menu to close", lambda: menu_or_result() != "menu",
