@@ -105,6 +105,7 @@ def alt_i_opens_the_menu(game, race, status):
 def menu_keys(game, race, status):
     """The menu's keys while the race runs; True once checked, False when the race ended
     before they were through (the result closes the menu and takes the keyboard)."""
+    player.expect_active(game, race)
     popup = alt_i_opens_the_menu(game, race, status)
     if popup is None:
         return False
@@ -138,37 +139,10 @@ def menu_keys(game, race, status):
     return not race_over(game, status)
 
 
-def place_bet(game, score):
-    form, _stake, (horse1, _), odds = player.betting_form_ready(game, score)
-    player.expect_active(game, form)
-    poll("'Horse 1 will win' to have the keyboard focus", lambda: game.has(horse1, "focused"),
-         timeout=player.STEP_TIMEOUT)
-    press("space")
-    race = game.wait_window(player.RACE_WINDOW)
-    player.mapped_window(player.RACE_WINDOW)
-    status = player.expect_race_shows_bet(game, race, 1, odds)
-    player.expect_active(game, race)
-    return race, status, odds
-
-
 def play(game):
-    score = "100"
-    checked = False
-    for attempt in range(1, ATTEMPTS + 1):
-        log(f"- race {attempt}")
-        race, status, odds = place_bet(game, score)
-        checked = menu_keys(game, race, status)
-        message, outcome = player.result_message(game)
-        if checked or attempt == ATTEMPTS:
-            break
-        log("  the race ended before the keys were through; once more")
-        player.dismiss_result(game, message)
-        score = player.expect_settled(game, race, status, score, outcome, odds=odds)
-        player.expect_active(game, race)
-        press("ctrl+n")
-        poll("the race window to leave the screen",
-             lambda: game.window(player.RACE_WINDOW) is None, timeout=player.STEP_TIMEOUT)
-    check(checked, f"no race of {ATTEMPTS} lasted long enough for the menu's keys")
+    _race, message = player.keys_during_a_race(
+        game, "100", lambda race, status: menu_keys(game, race, status), "the menu's keys",
+        attempts=ATTEMPTS)
 
     log("- Ctrl+Q in the result's message box")
     player.expect_active(game, message)

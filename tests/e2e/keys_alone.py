@@ -28,19 +28,6 @@ from player import check, log, poll, press  # noqa: E402
 ATTEMPTS = 4  # races in which to try the greyed item, should races end too soon
 
 
-def place_bet(game, score):
-    """From the betting window with the keyboard to the race: returns the race window, its
-    status label and the odds."""
-    form, _stake, (horse1, _), odds = player.betting_form_ready(game, score)
-    player.expect_active(game, form)
-    poll("'Horse 1 will win' to have the keyboard focus", lambda: game.has(horse1, "focused"),
-         timeout=player.STEP_TIMEOUT)
-    press("space")
-    race = game.wait_window(player.RACE_WINDOW)
-    player.mapped_window(player.RACE_WINDOW)
-    return race, player.expect_race_shows_bet(game, race, 1, odds), odds
-
-
 def greyed_play_again(game, race, status):
     """Down onto the greyed "Play again" while the race runs; True once checked, False when the
     race ended before the keys were through (nothing is left open then but the result)."""
@@ -75,7 +62,7 @@ def greyed_play_again(game, race, status):
 
 def play(game):
     log("- race 1")
-    race, status, odds = place_bet(game, "100")
+    race, status, odds = player.bet_by_keys(game, "100")
     message, outcome = player.result_message(game)
     player.dismiss_result(game, message)
     score = player.expect_settled(game, race, status, "100", outcome, odds=odds)
@@ -91,21 +78,12 @@ def play(game):
     player.expect_active(game, race)
 
     log("- Ctrl+N, and the next races")
-    checked = False
-    for attempt in range(1, ATTEMPTS + 1):
-        press("ctrl+n")
-        poll("the race window to leave the screen",
-             lambda: game.window(player.RACE_WINDOW) is None, timeout=player.STEP_TIMEOUT)
-        race, status, odds = place_bet(game, score)
-        checked = greyed_play_again(game, race, status)
-        message, outcome = player.result_message(game)
-        if checked or attempt == ATTEMPTS:
-            break
-        log("  the race ended before the keys were through; once more")
-        player.dismiss_result(game, message)
-        score = player.expect_settled(game, race, status, score, outcome, odds=odds)
-        player.expect_active(game, race)
-    check(checked, f"no race of {ATTEMPTS} lasted long enough to reach the greyed item")
+    press("ctrl+n")
+    poll("the race window to leave the screen",
+         lambda: game.window(player.RACE_WINDOW) is None, timeout=player.STEP_TIMEOUT)
+    _race, message = player.keys_during_a_race(
+        game, score, lambda race, status: greyed_play_again(game, race, status),
+        "the greyed item", attempts=ATTEMPTS)
 
     log("- Ctrl+Q in the result's message box")
     player.expect_active(game, message)

@@ -75,6 +75,9 @@ The steps of a race, each waiting for what the program shows and checking it:
     result_message(game, horse) -> (message box, its text)
     dismiss_result(game, message, how)
     expect_settled(game, race, status, score, outcome, horse, stake, odds) -> new score
+    bet_by_keys(game, score) -> (race window, status label, odds): Space on horse 1
+    keys_during_a_race(game, score, keys, what, attempts=4) -> (race window, result box):
+        races until keys(race, status) gets through before one ends
     score_value(game, race), expect_unticked(game, form), expect_exit(game)
 
 verdict(session, test, on_failure=None): runs test() and returns 0 ("passed") or, on a Failure,
@@ -971,6 +974,42 @@ def expect_settled(game, race, status, score, outcome, horse=1, stake="10", odds
     label_reads(game, race, "What happened:", "below", winner)
     poll("the status to say 'Not Racing'", lambda: status.name == "Not Racing", timeout=STEP_TIMEOUT)
     return new
+
+
+def bet_by_keys(game, score):
+    """From the betting window on screen to the race by the keyboard alone: Space on
+    "Horse 1 will win", which has the focus. Returns the race window, its status label and the
+    odds."""
+    form, _stake, (horse1, _), odds = betting_form_ready(game, score)
+    expect_active(game, form)
+    poll("'Horse 1 will win' to have the keyboard focus", lambda: game.has(horse1, "focused"),
+         timeout=STEP_TIMEOUT)
+    press("space")
+    race = game.wait_window(RACE_WINDOW)
+    mapped_window(RACE_WINDOW)
+    return race, expect_race_shows_bet(game, race, 1, odds), odds
+
+
+def keys_during_a_race(game, score, keys, what, attempts=4):
+    """Bets by the keyboard (bet_by_keys) and calls keys(race, status) while the race runs: it
+    returns True once its keys were through, False when the race ended first. Then the result
+    is dismissed, the score checked and Ctrl+N plays again, up to `attempts` races. Returns the
+    race window and the last result's message box, which is still up."""
+    for attempt in range(1, attempts + 1):
+        log(f"- race {attempt} for {what}")
+        race, status, odds = bet_by_keys(game, score)
+        through = keys(race, status)
+        message, outcome = result_message(game)
+        if through:
+            return race, message
+        check(attempt < attempts, f"no race of {attempts} lasted long enough for {what}")
+        log("  the race ended before the keys were through; once more")
+        dismiss_result(game, message)
+        score = expect_settled(game, race, status, score, outcome, odds=odds)
+        expect_active(game, race)
+        press("ctrl+n")
+        poll("the race window to leave the screen", lambda: game.window(RACE_WINDOW) is None,
+             timeout=STEP_TIMEOUT)
 
 
 @dataclass
