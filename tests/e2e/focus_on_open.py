@@ -4,13 +4,14 @@
 Usage: focus_on_open.py CANTERLY OUTPUT_DIR
 
 Photographs the betting window as soon as it has drawn its controls, at start and again after
-a race and Play again (Ctrl+N), the race window as the race starts, and the About window: the
-control that has the focus, the box "Horse 1 will win", the score box or the button "Done",
-must show a focus frame (pixels of the highlight's blue hue, on the control or in the band of
-the program's own frame just outside it), and a control beside it (the box "Horse 2 will win",
-the horse 1 picture) none. The first frame counts because a window is drawn before the desktop
-makes it active, and later the more so on a busy machine. The pictures are kept in
-OUTPUT_DIR, with the logs of the private X server (tests/support/player.py) and the program.
+a race and Play again (Ctrl+N), the race window as the race starts, and the About window opened
+after the next race: the control that has the focus, the box "Horse 1 will win", the score box
+or the button "Done", must show a focus frame (pixels of the highlight's blue hue, on the
+control or in the band of the program's own frame just outside it), and a control beside it
+(the box "Horse 2 will win", the horse 1 picture) none. The first frame counts because a window
+is drawn before the desktop makes it active, and the busier the machine, the later that comes.
+The pictures are kept in OUTPUT_DIR, with the logs of the private X server
+(tests/support/player.py) and the program.
 
 Exit status: 0 passed, 1 failed, 77 skipped (a tool is missing).
 """
@@ -84,6 +85,17 @@ def expect_focus_frame(name, picture, client_width, focused, unfocused=None):
             raise Failure(f"{name}: a control without the focus shows a frame ({other} pixels)")
 
 
+def dismiss_result(race):
+    """Return on the result's message box once it is up; the race window has the keyboard
+    again after."""
+    message = visible_window("Canterly", timeout=30)
+    xdotool("windowfocus", message, check_status=False)
+    keys("Return")
+    poll("the message to close", lambda: not xdotool(
+        "search", "--onlyvisible", "--name", "^Canterly$", check_status=False).split())
+    xdotool("windowfocus", race, check_status=False)
+
+
 def keys(*names):
     for name in names:
         log(f"  key {name}")
@@ -114,21 +126,15 @@ def look(out):
     keys("space")
     _, picture = first_frame("And there off!", RACE_CLIENT, MONEY, os.path.join(out, "race.png"))
     expect_focus_frame("race window", picture, RACE_CLIENT, MONEY, HORSE1)
-    message = visible_window("Canterly", timeout=30)
-    xdotool("windowfocus", message, check_status=False)
-    keys("Return")
-    race = visible_window("And there off!")
-    poll("the message to close", lambda: not xdotool(
-        "search", "--onlyvisible", "--name", "^Canterly$", check_status=False).split())
-    xdotool("windowfocus", race, check_status=False)
+    dismiss_result(visible_window("And there off!"))
     keys("ctrl+n")
     _, picture = first_frame("Betting form", BET_WIDTH, WIN1, os.path.join(out, "again.png"))
     expect_focus_frame("betting window after Play again", picture, BET_WIDTH, WIN1, WIN2)
 
-    log("the About window")
+    log("the About window, after a race (one still running could end before the keys)")
     keys("space")
     race = visible_window("And there off!")
-    xdotool("windowfocus", race, check_status=False)
+    dismiss_result(race)
     keys("alt+i", "Right", "Return")
     _, picture = first_frame("Canterly v1.0", ABOUT_WIDTH, DONE, os.path.join(out, "about.png"))
     expect_focus_frame("About window", picture, ABOUT_WIDTH, DONE)
