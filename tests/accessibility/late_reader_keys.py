@@ -106,23 +106,15 @@ def menu_keys(game, race, status):
     """The menu's keys while the race runs; True once checked, False when the race ended
     before they were through (the result closes the menu and takes the keyboard)."""
     player.expect_active(game, race)
-    popup = alt_i_opens_the_menu(game, race, status)
-    if popup is None:
-        return False
-    press("Escape")
-    expect_menu_closed(game, popup, status, "Escape")
-    if race_over(game, status):
-        return False
-    log("  closed by Escape")
-
-    popup = alt_i_opens_the_menu(game, race, status)
-    if popup is None:
-        return False
-    press("alt")
-    expect_menu_closed(game, popup, status, "Alt pressed alone")
-    if race_over(game, status):
-        return False
-    log("  closed by Alt alone")
+    for key, closer in (("Escape", "Escape"), ("alt", "Alt pressed alone")):
+        popup = alt_i_opens_the_menu(game, race, status)
+        if popup is None:
+            return False
+        press(key)
+        expect_menu_closed(game, popup, status, closer)
+        if race_over(game, status):
+            return False
+        log(f"  closed by {closer}")
 
     file_item = game.find(race, "menu item", "File")
     press("alt")
