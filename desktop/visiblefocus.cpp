@@ -219,10 +219,9 @@ bool VisibleFocus::eventFilter(QObject* watched, QEvent* event)
             // the desktop makes it active (the later the busier the machine): the control that
             // will have the focus, given before the window was shown, is framed from its first
             // frame. Should the window not become active, the next focus change moves the frame.
+            // (The application's focus, when in this window, is the window's focus widget.)
             if (QWidget* focused = widget->focusWidget())
                 follow(focused);
-            else if (widget->isAncestorOf(QApplication::focusWidget()))
-                follow(QApplication::focusWidget());
         }
     }
     return QObject::eventFilter(watched, event);

@@ -433,21 +433,21 @@ def play(speech, braille, game):
 
     def betting_window(score):
         """The betting window as it opens, the focus on horse 1: both odds, the score."""
+        def odds_heard(horse, what):
+            """The horse's box said with its odds, and shown with them on braille."""
+            odds = speech.expect(what, rf"Horse {horse} will win, odds ([2-9]|10)\b.*check box",
+                                 whole=True).group(1)
+            speech.settle()
+            show_braille(f"horse {horse}")
+            braille.expect(f"horse {horse}'s odds",
+                           rf"Horse {horse} will win, odds {odds} check box")
+            return odds
+
         speech.expect("the betting window", r"Betting form")
-        odds1 = speech.expect("the first box with the odds of horse 1",
-                              r"Horse 1 will win, odds ([2-9]|10)\b.*check box",
-                              whole=True).group(1)
-        speech.settle()
-        show_braille("horse 1")
-        braille.expect("horse 1's odds", rf"Horse 1 will win, odds {odds1} check box")
+        odds1 = odds_heard(1, "the first box with the odds of horse 1")
         step("Tab to horse 2: its odds")
         press("Tab")
-        odds2 = speech.expect("horse 2's box with its odds",
-                              r"Horse 2 will win, odds ([2-9]|10)\b.*check box",
-                              whole=True).group(1)
-        speech.settle()
-        show_braille("horse 2")
-        braille.expect("horse 2's odds", rf"Horse 2 will win, odds {odds2} check box")
+        odds2 = odds_heard(2, "horse 2's box with its odds")
         player.check(speech.count(r"(?i)odds") == 1, "horse 2's odds were said more than once")
         log(f"  odds {odds1} and {odds2}")
         step(f"Tab to the stake: 10, whole, out of {score}")
