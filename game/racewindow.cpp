@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScrollArea>
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QWindow>
@@ -102,6 +103,16 @@ RaceWindow::RaceWindow(QTimer& timer, QWidget* parent) : QMainWindow(parent), m_
     m_controls.Money->setFocus();
     m_controls.Money->installEventFilter(this);
 
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == this)
+            scrollIntoView(now);
+    });
+    // Play again comes available once a race is over, its result and the new score shown.
+    connect(m_playAgain, &QAction::enabledChanged, this, [this](bool enabled) {
+        if (enabled)
+            scrollResultRowIntoView();
+    });
+
     m_timer->setParent(this);
 }
 
@@ -158,6 +169,43 @@ void RaceWindow::showEvent(QShowEvent* event)
         connect(windowHandle(), &QWindow::screenChanged, this, &RaceWindow::drawHorses,
                 Qt::UniqueConnection);
     QMainWindow::showEvent(event);
+}
+
+void RaceWindow::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // The view's new size is set once the window's layout has run, from the event loop.
+    QTimer::singleShot(0, this, [this] {
+        if (QWidget* focus = focusWidget())
+            scrollIntoView(focus);
+    });
+}
+
+QScrollArea* RaceWindow::scroller() const
+{
+    return qobject_cast<QScrollArea*>(centralWidget());
+}
+
+void RaceWindow::scrollIntoView(const QRect& rect) const
+{
+    // A few pixels round it, for a focus frame drawn just outside a control.
+    constexpr int margin = 4;
+    if (QScrollArea* area = scroller())
+        area->ensureVisible(rect.center().x(), rect.center().y(), rect.width() / 2 + margin,
+                            rect.height() / 2 + margin);
+}
+
+void RaceWindow::scrollIntoView(const QWidget* control) const
+{
+    // The whole control: QScrollArea::ensureWidgetVisible shows only a text box's cursor.
+    const QScrollArea* area = scroller();
+    if (area && area->widget() && area->widget()->isAncestorOf(control))
+        scrollIntoView(QRect(control->mapTo(area->widget(), QPoint(0, 0)), control->size()));
+}
+
+void RaceWindow::scrollResultRowIntoView() const
+{
+    scrollIntoView(m_fit.scale().rect(layout::race::resultRow));
 }
 
 void RaceWindow::drawHorses()

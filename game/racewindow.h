@@ -10,12 +10,15 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QTimer;
 
 namespace canterly {
 
 // The race window: two lanes with a horse each, the finish line, the bet, odds, result and
-// score, and the menu. Its timer and its events are connected by GameWindows.
+// score, and the menu. Its timer and its events are connected by GameWindows. Where its client
+// scrolls (windowsize.h), the control that takes the focus is scrolled into view, and so is the
+// row with the bet, the odds, what happened and the score once a race is over.
 class RaceWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -67,8 +70,16 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The scroll area that the client is in, if it scrolls.
+    QScrollArea* scroller() const;
+    // Scrolls the client so that this rectangle of it is in view, where it scrolls.
+    void scrollIntoView(const QRect& rect) const;
+    void scrollIntoView(const QWidget* control) const;
+    void scrollResultRowIntoView() const;
+
     // After a fit: the horses where they stood, at the new scale.
     void placeHorses();
     void drawHorses();

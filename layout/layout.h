@@ -38,11 +38,15 @@ struct Window
     const char* name;
     const char* caption;
     int left, top, width, height; // screen position and client-area size
+    // The part of the client area that stays in view where the client scrolls; none if empty.
+    Place keptInView{};
 };
 
 namespace race {
 
-inline constexpr Window window{"Canterly", "And there off!", 1680, 600, 8010, 6060};
+// The row with the bet, the odds, what happened and the score, from "Your bet:" to the score box.
+inline constexpr Place resultRow{240, 5280, 5295, 765};
+inline constexpr Window window{"Canterly", "And there off!", 1680, 600, 8010, 6060, resultRow};
 
 inline constexpr Control Status{
     .name = "Status", .kind = Kind::Label, .place = {1200, 0, 1215, 255}, .text = "Status:"};

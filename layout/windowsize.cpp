@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -79,6 +80,9 @@ void showInScrollArea(QMainWindow* window, QWidget* client, bool scroll)
         scroller = new QScrollArea;
         scroller->setObjectName(QStringLiteral("scroller"));
         scroller->setFrameShape(QFrame::NoFrame);
+        // Not a stop of its own in the focus order: the controls in it are, and each one that
+        // takes the focus is scrolled into view by its window.
+        scroller->setFocusPolicy(Qt::NoFocus);
         scroller->setWidget(client);
         window->setCentralWidget(scroller);
     } else {
@@ -104,6 +108,24 @@ QSize scrolledWindowSize(const QWidget* window, QSize client, int menuBarHeight,
 bool waylandClient()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// A logical place or length in device pixels, rounded as Qt rounds a window's place and size.
+int devicePixels(int logical, qreal ratio)
+{
+    return qRound(logical * ratio);
+}
+
+// The device pixels of a place or length on the screen that Qt reports in logical pixels,
+// rounded from the device's: where the logical pixels make a whole number of device pixels,
+// that number (a 1280 x 720 screen at 2 is 640 x 360, not 639.5 x 359.5 rounded up), else the
+// fewest they can have been rounded from (1366 at 1.5 is reported as 911, which makes 1366.5).
+int screenDevicePixels(int logical, qreal ratio)
+{
+    const double exact = ratio * logical;
+    if (logical <= 0 || std::abs(exact - std::round(exact)) < 1e-9)
+        return static_cast<int>(std::round(exact));
+    return static_cast<int>(std::ceil(ratio * (logical - 0.5) - 1e-9));
 }
 
 } // namespace
@@ -144,11 +166,20 @@ QRect usableArea(const QRect& available, const QRect& whole, bool waylandClient,
     return area;
 }
 
-double smallestReadablePointSize(const QScreen* screen)
+double smallestPointSize(const QScreen* screen)
 {
-    const double dotsPerLogicalInch = screen->logicalDotsPerInchY() * screen->devicePixelRatio();
-    return dotsPerLogicalInch > 0 ? smallestReadablePoints * 96 / dotsPerLogicalInch
-                                  : smallestReadablePoints;
+    return smallestPointSize(QGuiApplication::font().pointSizeF(),
+                             screen->logicalDotsPerInchY() * screen->devicePixelRatio());
+}
+
+double smallestPointSize(double applicationPointSize, double dotsPerLogicalInch)
+{
+    if (dotsPerLogicalInch <= 0)
+        return smallestReadablePoints;
+    const double readable = smallestReadablePoints * 96 / dotsPerLogicalInch;
+    if (dotsPerLogicalInch <= 96 || applicationPointSize <= 0)
+        return readable;
+    return std::max(readable, applicationPointSize * 96 / dotsPerLogicalInch);
 }
 
 bool windowFits(const LayoutScale& twips, const layout::Window& window, const QRect& area,
@@ -159,11 +190,25 @@ bool windowFits(const LayoutScale& twips, const layout::Window& window, const QR
     return size.width() <= area.width() && size.height() <= area.height();
 }
 
+bool keptPartFits(const LayoutScale& twips, const layout::Window& window, const QRect& area,
+                  const WindowExtras& extras)
+{
+    if (!extras.clientScrolls || window.keptInView.width <= 0 || window.keptInView.height <= 0)
+        return false;
+    const int bar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize view = area.size().shrunkBy(extras.frame) - QSize(bar, extras.menuBarHeight + bar);
+    const QRect kept = twips.rect(window.keptInView);
+    return kept.width() <= view.width() && kept.height() <= view.height();
+}
+
 LayoutScale twipsForWindow(const layout::Window& window, const QRect& area,
                            const WindowExtras& extras, double smallestPointSize)
 {
+    const auto fits = [&](const LayoutScale& twips) {
+        return windowFits(twips, window, area, extras) || keptPartFits(twips, window, area, extras);
+    };
     const LayoutScale usual = usualTwips();
-    if (windowFits(usual, window, area, extras))
+    if (fits(usual))
         return usual;
 
     // A font sized in pixels rather than points keeps its size.
@@ -174,26 +219,49 @@ LayoutScale twipsForWindow(const layout::Window& window, const QRect& area,
     for (double fontScale = 1 - fontScaleStep; fontScale > smallestScale - fontScaleStep;
          fontScale -= fontScaleStep) {
         twips = fittingNow(std::max(fontScale, smallestScale), std::numeric_limits<double>::max());
-        if (windowFits(twips, window, area, extras))
+        if (fits(twips))
             return twips;
     }
     return twips;
 }
 
-QPoint insideArea(const QRect& frame, const QRect& available)
+QPoint insideArea(const QRect& frame, const QRect& available, qreal devicePixelRatio,
+                  QPoint screenOrigin)
 {
-    QPoint corner = frame.topLeft();
-    corner.setX(
-        std::max(available.left(), std::min(corner.x(), available.right() + 1 - frame.width())));
-    corner.setY(
-        std::max(available.top(), std::min(corner.y(), available.bottom() + 1 - frame.height())));
-    return corner;
+    // On one axis: the corner in logical pixels, then back by whole logical pixels until its
+    // device pixels end within the area's.
+    const auto inside = [devicePixelRatio](int corner, int size, int start, int length,
+                                           int origin) {
+        corner = std::max(start, std::min(corner, start + length - size));
+        const int areaEnd = origin + screenDevicePixels(start - origin, devicePixelRatio) +
+                            screenDevicePixels(length, devicePixelRatio);
+        const int deviceSize = devicePixels(size, devicePixelRatio);
+        while (corner > start &&
+               origin + devicePixels(corner - origin, devicePixelRatio) + deviceSize > areaEnd)
+            --corner;
+        return corner;
+    };
+    return QPoint(
+        inside(frame.x(), frame.width(), available.x(), available.width(), screenOrigin.x()),
+        inside(frame.y(), frame.height(), available.y(), available.height(), screenOrigin.y()));
+}
+
+QSize sizeWithinDevicePixels(const QSize& area, qreal devicePixelRatio)
+{
+    const auto within = [devicePixelRatio](int length) {
+        const int fewest = screenDevicePixels(length, devicePixelRatio);
+        int size = length;
+        while (size > 0 && devicePixels(size, devicePixelRatio) > fewest)
+            --size;
+        return size;
+    };
+    return QSize(within(area.width()), within(area.height()));
 }
 
 Fit fitWindow(QWidget* window, QWidget* client, const layout::Window& layout, int menuBarHeight,
               Fitting fitting)
 {
-    const WindowExtras extras{windowFrame(window), menuBarHeight};
+    const WindowExtras extras{windowFrame(window), menuBarHeight, client != window};
     QPoint wanted;
     const QScreen* screen = nullptr;
     if (fitting == Fitting::Opening) {
@@ -214,9 +282,9 @@ Fit fitWindow(QWidget* window, QWidget* client, const layout::Window& layout, in
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? usableArea(screen) : QRect();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1;
     const LayoutScale twips =
-        screen ? twipsForWindow(layout, area, extras, smallestReadablePointSize(screen))
-               : usualTwips();
+        screen ? twipsForWindow(layout, area, extras, smallestPointSize(screen)) : usualTwips();
     if (fitting == Fitting::Opening)
         wanted = QPoint(twips.pixels(layout.left), twips.pixels(layout.top));
 
@@ -239,8 +307,9 @@ Fit fitWindow(QWidget* window, QWidget* client, const layout::Window& layout, in
         if (auto* main = qobject_cast<QMainWindow*>(window))
             showInScrollArea(main, client, scroll);
         if (scroll && !area.isEmpty())
-            window->resize(scrolledWindowSize(window, size, menuBarHeight,
-                                              area.size().shrunkBy(extras.frame)));
+            window->resize(scrolledWindowSize(
+                window, size, menuBarHeight,
+                sizeWithinDevicePixels(area.size(), ratio).shrunkBy(extras.frame)));
         else
             window->adjustSize(); // the client area with the menu bar, as it will be shown
     }
@@ -248,7 +317,8 @@ Fit fitWindow(QWidget* window, QWidget* client, const layout::Window& layout, in
     client->setFont(twips.fontScale() != 1 ? twips.font(layout::Font::Default) : QFont());
 
     const QRect frame(wanted, window->size().grownBy(extras.frame));
-    window->move(area.isEmpty() ? wanted : insideArea(frame, area));
+    window->move(area.isEmpty() ? wanted
+                                : insideArea(frame, area, ratio, screen->geometry().topLeft()));
     return {twips, extras.frame};
 }
 

@@ -56,6 +56,22 @@ bool onlyColours(const QImage& image, const QRect& area, QRgb a, QRgb b)
     return true;
 }
 
+// The part of a widget that its parents leave in view, in its window's coordinates.
+QRect shownPart(const QWidget* widget)
+{
+    QRect shown = widget->rect();
+    for (const QWidget* inner = widget; inner->parentWidget() && !inner->isWindow();
+         inner = inner->parentWidget())
+        shown = inner->parentWidget()->rect().intersected(shown.translated(inner->pos()));
+    return shown;
+}
+
+// The same for the whole widget, had its parents left all of it in view.
+QRect wholePart(const QWidget* widget)
+{
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
 } // namespace
 
 class ScreenTest : public QObject, private testing::WindowsFixture
@@ -68,7 +84,10 @@ private:
     QList<Window> allWindows()
     {
         return {
-            {layout::race::window, &race(), race().scale(), {desktopFrame, race().menuBarHeight()}},
+            {layout::race::window,
+             &race(),
+             race().scale(),
+             {desktopFrame, race().menuBarHeight(), true}},
             {layout::bet::window, &windows->betForm(), windows->betForm().scale(), {desktopFrame}},
             {layout::about::window,
              windows->aboutWindow(),
@@ -166,7 +185,9 @@ private Q_SLOTS:
 
     void theHorsePicturesAreSharpAtTheScreensRatio()
     {
-        const QImage image = shown(&race());
+        // The client area whole, even where it scrolls on a small screen.
+        QWidget* client = race().horse(1)->parentWidget();
+        const QImage image = shown(client);
         const QPixmap expected = horsePicture(race().scale(), ratio());
         for (int number : {1, 2}) {
             QLabel* box = race().horse(number);
@@ -174,7 +195,7 @@ private Q_SLOTS:
             QCOMPARE(picture.devicePixelRatio(), ratio());
             QCOMPARE(picture.size(), expected.size());
             // On screen, pixel for pixel the picture drawn at this ratio, not a blown-up one.
-            const QPoint corner = box->mapTo(&race(), QPoint(0, 0));
+            const QPoint corner = box->mapTo(client, QPoint(0, 0));
             const QImage want = expected.toImage().convertToFormat(QImage::Format_RGB32);
             double best = 255;
             for (int dx : {0, 1})
@@ -281,10 +302,7 @@ private Q_SLOTS:
         const QRect area = available();
         // The part of a widget that its parents leave in view, on the screen.
         const auto onScreen = [](const QWidget* widget) {
-            QRect shown = widget->rect();
-            for (const QWidget* inner = widget; inner->parentWidget() && !inner->isWindow();
-                 inner = inner->parentWidget())
-                shown = inner->parentWidget()->rect().intersected(shown.translated(inner->pos()));
+            const QRect shown = shownPart(widget);
             return QRect(widget->window()->mapToGlobal(shown.topLeft()), shown.size());
         };
         for (const Window& top : allWindows()) {
@@ -306,6 +324,143 @@ private Q_SLOTS:
                              qPrintable(what + QStringLiteral(" is on the screen")));
             }
         }
+    }
+
+    // Where the race window scrolls, each control that takes the focus is scrolled into view,
+    // whole, and the row with the bet, the odds, what happened and the score once a race is over
+    // (when Play again comes available).
+    void theFocusedControlAndTheResultRowAreScrolledIntoView()
+    {
+        RaceWindow& window = race();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const RaceWindow::Controls& controls = window.controls();
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 controls.pHorse1, controls.Money, controls.pHorse2, controls.pHorse1}) {
+            control->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(control->hasFocus());
+            QCOMPARE(shownPart(control), wholePart(control));
+        }
+        window.playAgainAction()->setEnabled(false);
+        window.playAgainAction()->setEnabled(true);
+        for (const layout::Control* control : layout::race::controls)
+            if (control->place.top >= layout::race::resultRow.top && !control->hidden &&
+                control->kind != layout::Kind::Line) {
+                const auto* widget = window.findChild<QWidget*>(QString::fromUtf8(control->name));
+                QVERIFY2(shownPart(widget) == wholePart(widget), control->name);
+            }
+        // The view has no focus stop of its own: Tab goes from control to control.
+        for (int tab = 0; tab < 4; ++tab) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus == controls.Money || focus == controls.pHorse1 ||
+                    focus == controls.pHorse2);
+            QCOMPARE(shownPart(focus), wholePart(focus));
+        }
+    }
+
+    // On a screen scaled up, every text is drawn with at least as many device pixels as the
+    // same text unscaled: the race window scrolls before its text shrinks.
+    void scalingUpNeverMakesTextSmaller()
+    {
+        const double dotsPerLogicalInch = screen()->logicalDotsPerInchY() * ratio();
+        if (dotsPerLogicalInch <= 96)
+            QSKIP("the screen is not scaled up");
+        const LayoutScale unscaled(LayoutScale::nativeTwipsPerPixel);
+        for (const Window& top : allWindows())
+            for (const layout::Control* control : top.layout.name == layout::race::window.name
+                                                      ? layout::Controls(layout::race::controls)
+                                                  : top.layout.name == layout::bet::window.name
+                                                      ? layout::Controls(layout::bet::controls)
+                                                      : layout::Controls(layout::about::controls)) {
+                const auto* widget =
+                    top.window->findChild<QWidget*>(QString::fromUtf8(control->name));
+                QVERIFY(widget);
+                const double devicePoints = widget->font().pointSizeF() * dotsPerLogicalInch / 96;
+                QVERIFY2(devicePoints >= unscaled.font(control->font).pointSizeF() - 1e-6,
+                         qPrintable(QStringLiteral("%1 %2: %3 points on the device")
+                                        .arg(QString::fromUtf8(top.layout.name),
+                                             QString::fromUtf8(control->name))
+                                        .arg(devicePoints)));
+            }
+    }
+
+    void theSmallestTextIsReadableAndNoSmallerForScalingUp_data()
+    {
+        QTest::addColumn<double>("applicationPoints");
+        QTest::addColumn<double>("dotsPerLogicalInch");
+        QTest::addColumn<double>("smallest");
+        QTest::newRow("unscaled") << 9.0 << 96.0 << 7.0;
+        QTest::newRow("at 2: the font unscaled") << 9.0 << 192.0 << 4.5;
+        QTest::newRow("at 1.5: the font unscaled") << 9.0 << 144.0 << 6.0;
+        QTest::newRow("at 2, a small font: the smallest readable") << 5.0 << 192.0 << 3.5;
+        QTest::newRow("at 2, a font in pixels") << 0.0 << 192.0 << 3.5;
+        QTest::newRow("scaled down") << 9.0 << 72.0 << 7.0 * 96 / 72;
+    }
+
+    void theSmallestTextIsReadableAndNoSmallerForScalingUp()
+    {
+        QFETCH(double, applicationPoints);
+        QFETCH(double, dotsPerLogicalInch);
+        QFETCH(double, smallest);
+        QCOMPARE(smallestPointSize(applicationPoints, dotsPerLogicalInch), smallest);
+    }
+
+    // Qt rounds a window's logical place and size to device pixels each on its own: a frame
+    // flush with the far edge in logical pixels may end past it, and is moved back.
+    void aWindowLiesInsideTheAreaToTheDevicePixel_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QPoint>("origin");
+        QTest::addColumn<QPoint>("corner");
+        const QRect at1_5(0, 0, 911, 512); // 1366 x 768 at 1.5
+        QTest::newRow("at 1, flush with the corner")
+            << QRect(500, 400, 400, 300) << QRect(0, 0, 800, 600) << 1.0 << QPoint()
+            << QPoint(400, 300);
+        QTest::newRow("at 1.5, flush with the bottom: 41 + 728 device pixels, one too many")
+            << QRect(129, 27, 616, 485) << at1_5 << 1.5 << QPoint() << QPoint(129, 26);
+        QTest::newRow("at 1.5, at its place well inside")
+            << QRect(100, 20, 616, 485) << at1_5 << 1.5 << QPoint() << QPoint(100, 20);
+        QTest::newRow("at 1.5, past the right edge")
+            << QRect(400, 0, 616, 300) << at1_5 << 1.5 << QPoint() << QPoint(294, 0);
+        QTest::newRow("at 1.5 on a screen to the right")
+            << QRect(2049, 27, 616, 485) << at1_5.translated(1920, 0) << 1.5 << QPoint(1920, 0)
+            << QPoint(2049, 26);
+        QTest::newRow("at 1.25 below a panel") << QRect(0, 114, 400, 500) << QRect(0, 45, 1093, 569)
+                                               << 1.25 << QPoint() << QPoint(0, 113);
+        QTest::newRow("larger than the area: its corner inside")
+            << QRect(100, 100, 1000, 600) << at1_5 << 1.5 << QPoint() << QPoint(0, 0);
+    }
+
+    void aWindowLiesInsideTheAreaToTheDevicePixel()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, area);
+        QFETCH(double, ratio);
+        QFETCH(QPoint, origin);
+        QFETCH(QPoint, corner);
+        QCOMPARE(insideArea(frame, area, ratio, origin), corner);
+    }
+
+    void aWindowsSizeStaysWithinTheAreasDevicePixels_data()
+    {
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("at 1") << QSize(640, 360) << 1.0 << QSize(640, 360);
+        QTest::newRow("1366 x 768 at 1.5: 911 would be 1367 device pixels")
+            << QSize(911, 512) << 1.5 << QSize(910, 512);
+        QTest::newRow("1280 x 720 at 2") << QSize(640, 360) << 2.0 << QSize(640, 360);
+    }
+
+    void aWindowsSizeStaysWithinTheAreasDevicePixels()
+    {
+        QFETCH(QSize, area);
+        QFETCH(double, ratio);
+        QFETCH(QSize, size);
+        QCOMPARE(sizeWithinDevicePixels(area, ratio), size);
     }
 
     void aWaylandDesktopsUnreportedPanelIsLeftFree_data()
@@ -339,7 +494,7 @@ private Q_SLOTS:
     void eachWindowFitsTheScreenWithTheFontsNoSmallerThanItNeeds()
     {
         const LayoutScale usual = LayoutScale::fittingApplicationFont();
-        const double smallest = smallestReadablePointSize(screen());
+        const double smallest = smallestPointSize(screen());
         for (const Window& top : allWindows()) {
             const QString name = QString::fromUtf8(top.layout.name);
             const LayoutScale& twips = top.twips;
@@ -347,8 +502,10 @@ private Q_SLOTS:
             const QFont font = twips.font(layout::Font::Default);
             QCOMPARE(top.window->findChild<QLabel*>(QStringLiteral("Label3"))->font().pointSizeF(),
                      font.pointSizeF());
-            if (windowFits(usual, top.layout, available(), top.extras)) {
-                // The screen has room: the desktop's fonts and the usual scale.
+            if (windowFits(usual, top.layout, available(), top.extras) ||
+                keptPartFits(usual, top.layout, available(), top.extras)) {
+                // The screen has room, or the window scrolls with its result row in view: the
+                // desktop's fonts and the usual scale.
                 QCOMPARE(twips.fontScale(), 1.0);
                 QCOMPARE(twips.twipsPerPixel(), usual.twipsPerPixel());
                 continue;
@@ -356,11 +513,13 @@ private Q_SLOTS:
             QVERIFY2(twips.fontScale() < 1, qPrintable(name));
             QVERIFY2(font.pointSizeF() >= smallest - 1e-6, "the text stays large enough to read");
             const double biggerFont = twips.fontScale() + 1.0 / 32;
-            if (windowFits(twips, top.layout, available(), top.extras))
-                QVERIFY2(biggerFont > 1 ||
-                             !windowFits(LayoutScale::fitting(biggerFont,
-                                                              std::numeric_limits<double>::max()),
-                                         top.layout, available(), top.extras),
+            const auto fits = [&top](const LayoutScale& scale) {
+                return windowFits(scale, top.layout, available(), top.extras) ||
+                       keptPartFits(scale, top.layout, available(), top.extras);
+            };
+            if (fits(twips))
+                QVERIFY2(biggerFont > 1 || !fits(LayoutScale::fitting(
+                                               biggerFont, std::numeric_limits<double>::max())),
                          "the fonts are made no smaller than the screen needs");
             else
                 QVERIFY2(qAbs(font.pointSizeF() - smallest) < 1e-6,

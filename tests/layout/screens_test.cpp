@@ -90,6 +90,9 @@ const Screen primaryBesidePanel{"a-primary", 1366, 0, 1920, 1080};
 const Screen panelAt2x{"b-panel", 0, 0, 1366, 768, 192};
 const Screen large{"a-large", 0, 0, 1920, 1200};
 const Screen shrunk{"a-large", 0, 0, 640, 480}; // the same screen after xrandr -s 640x480
+// Smaller than any the windows are made for: even the race window's result row needs smaller
+// text to be in view.
+const Screen tiny{"a-large", 0, 0, 320, 240};
 
 struct Window
 {
@@ -139,7 +142,8 @@ private:
     QList<Window> allWindows()
     {
         AboutWindow& about = *windows->aboutWindow();
-        return {{layout::race::window, &race(), race().centralWidget(), race().scale(),
+        return {{layout::race::window, &race(),
+                 race().findChild<QWidget*>(QStringLiteral("client")), race().scale(),
                  race().menuBarHeight()},
                 betWindow(),
                 {layout::about::window, &about, &about, about.scale(), 0}};
@@ -185,9 +189,10 @@ private:
                 (frame.width() <= area.width() || frame.height() <= area.height() ||
                  !area.contains(frame.topLeft())))
                 return name + QStringLiteral(" lies outside the screen's usable area");
-            const WindowExtras extras{windowFrame(top.window), top.menuBarHeight};
+            const WindowExtras extras{windowFrame(top.window), top.menuBarHeight,
+                                      top.client != top.window};
             const LayoutScale wanted =
-                twipsForWindow(top.layout, area, extras, smallestReadablePointSize(screen));
+                twipsForWindow(top.layout, area, extras, smallestPointSize(screen));
             if (top.twips.twipsPerPixel() != wanted.twipsPerPixel() ||
                 top.twips.fontScale() != wanted.fontScale())
                 return name + QStringLiteral(" has the scale %1 and font scale %2, not %3 and %4")
@@ -281,7 +286,7 @@ private Q_SLOTS:
 
     void theDesktopsFontComesBackWhenTheScreenGrows()
     {
-        setScreens({shrunk});
+        setScreens({tiny});
         openDuringARace();
         QVERIFY(race().scale().fontScale() < 1);
         setScreens({large});
