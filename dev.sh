@@ -23,7 +23,7 @@ test_packages=(libgtest-dev locales xvfb xauth xdotool x11-utils imagemagick dbu
 # A screen reader with a speech log, the desktops' compositors and window managers, and the
 # distribution's checks of a package, each for the tests that use them.
 screen_reader_packages=(orca speech-dispatcher openbox)
-desktop_packages=(mutter kwin-wayland sway xwayland xfwm4 xdg-desktop-portal xdg-desktop-portal-gtk libglib2.0-bin
+desktop_packages=(mutter kwin-wayland sway grim xwayland xfwm4 xdg-desktop-portal xdg-desktop-portal-gtk libglib2.0-bin
                   x11-xserver-utils libwayland-dev plasma-wayland-protocols)
 package_check_packages=(diffoscope-minimal appstream-generator blhc gdb)
 
