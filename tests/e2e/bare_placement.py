@@ -32,7 +32,8 @@ LAYOUT = {player.BETTING_FORM: (1845, 1770, 4095), player.RACE_WINDOW: (1680, 60
 
 def expect_placed(title, twips_per_pixel=None):
     """Checks the window's place, and gives its twips a device pixel (from its width, which is
-    its layout's unless it scrolls: the race window is given the betting window's)."""
+    its layout's unless it scrolls: the race window, in the desktop's font as the betting
+    window, is given the betting window's)."""
     window = player.mapped_window(title)
     x, y, width, height = poll(f"the window '{title}' to have its size", lambda: player.window_geometry(window),
                                timeout=player.STEP_TIMEOUT)
@@ -43,10 +44,11 @@ def expect_placed(title, twips_per_pixel=None):
     # window moved to the edge may have to stop a device pixel or two short of it.
     short = 0 if float(SCALE[0]) == 1 else 2
     log(f"  {title}: {width}x{height}+{x}+{y}, its layout's place +{wanted[0]:.0f}+{wanted[1]:.0f}")
-    for axis, at, size, want, room in (("x", x, width, wanted[0], SCREEN[0]),
-                                       ("y", y, height, wanted[1], SCREEN[1])):
+    axes = (("x", x, width, wanted[0], SCREEN[0]), ("y", y, height, wanted[1], SCREEN[1]))
+    for axis, at, size, _want, room in axes:
         check(0 <= at and at + size <= room, f"{title} is not inside the screen on {axis}: "
               f"{at} to {at + size} of {room} device pixels")
+    for axis, at, size, want, room in axes:
         if want + size <= room:
             check(abs(at - want) <= 2, f"{title} stands at {axis} {at}, not at its place {want:.0f}"
                   " where it fits")
