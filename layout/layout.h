@@ -99,6 +99,11 @@ inline constexpr const Control* controls[] = {
     &Label6, &Label4, &Line1,  &Label9, &Odds,       &Line2,   &Label7, &Label5, &Label8, &Money,
 };
 
+static_assert(resultRow.left == Label6.place.left && resultRow.top == Label6.place.top &&
+                  resultRow.left + resultRow.width == Money.place.left + Money.place.width &&
+                  resultRow.top + resultRow.height == Money.place.top + Money.place.height,
+              "the result row runs from \"Your bet:\" to the score box");
+
 } // namespace race
 
 namespace bet {
