@@ -32,7 +32,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import player  # noqa: E402
-from compositors import Desktop  # noqa: E402
+from compositors import Desktop, sway_window  # noqa: E402
 from player import check, log, poll, press  # noqa: E402
 
 CASES = {
@@ -155,19 +155,6 @@ def run_on_x(program, case, out, scaled):
     return status, result
 
 
-def sway_node(swaysock, env, caption):
-    tree = json.loads(subprocess.run(["swaymsg", "-s", swaysock, "-t", "get_tree"], env=env,
-                                     capture_output=True, text=True, check=True,
-                                     timeout=15).stdout)
-    nodes = [tree]
-    while nodes:
-        node = nodes.pop()
-        if node.get("name") == caption and node.get("pid"):
-            return node
-        nodes += node.get("nodes", []) + node.get("floating_nodes", [])
-    return None
-
-
 def run_on_sway(program, case, out, scaled):
     settings = CASES[case]["scaled" if scaled else "unscaled"]
     width, height = CASES[case]["screen"]
@@ -211,7 +198,7 @@ def run_on_sway(program, case, out, scaled):
                     timeout=10)
                 log(f"  saved {path}")
                 node = poll("the race window in sway's tree",
-                            lambda: sway_node(swaysock, env, player.RACE_WINDOW), timeout=10)
+                            lambda: sway_window(swaysock, env, player.RACE_WINDOW, {process.pid}), timeout=10)
                 left = node["rect"]["x"] + node["window_rect"]["x"]
                 top = node["rect"]["y"] + node["window_rect"]["y"]
                 tile = (left, top, node["window_rect"]["width"], node["window_rect"]["height"])

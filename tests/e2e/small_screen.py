@@ -29,7 +29,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import player  # noqa: E402
-from compositors import Desktop  # noqa: E402
+from compositors import Desktop, sway_window  # noqa: E402
 from player import check, log, poll, press  # noqa: E402
 
 WORK_AREA = (0, 56, 1366, 712)  # x, y, width, height below a 56 px panel
@@ -71,18 +71,8 @@ PLAYER_FACING = {"label", "text", "push button", "check box", "menu bar", "icon"
 def tile_size(swaysock, env, caption, pids=None):
     """The size of the part of the tile that shows the window of one of these processes (of
     any, without them), from sway's tree."""
-    tree = json.loads(subprocess.run(["swaymsg", "-s", swaysock, "-t", "get_tree"], env=env,
-                                     capture_output=True, text=True, check=True,
-                                     timeout=15).stdout)
-    nodes = [tree]
-    while nodes:
-        node = nodes.pop()
-        if node.get("name") == caption and node.get("pid") and (
-                pids is None or node["pid"] in pids):
-            rect = node["window_rect"]
-            return rect["width"], rect["height"]
-        nodes += node.get("nodes", []) + node.get("floating_nodes", [])
-    return None
+    node = sway_window(swaysock, env, caption, pids)
+    return (node["window_rect"]["width"], node["window_rect"]["height"]) if node else None
 
 
 def scrolls(game, acc):

@@ -7,6 +7,7 @@ KWin or sway, with its Wayland socket and, on request, its Xwayland display.
 """
 
 import glob
+import json
 import os
 import pwd
 import re
@@ -137,3 +138,19 @@ class Desktop:
         if self.xauthority:
             env["XAUTHORITY"] = self.xauthority
         return env
+
+
+def sway_window(swaysock, env, caption, pids=None):
+    """sway's tree node of the window with this caption, of one of these processes (of any,
+    without them), or None."""
+    tree = json.loads(subprocess.run(["swaymsg", "-s", swaysock, "-t", "get_tree"], env=env,
+                                     capture_output=True, text=True, check=True,
+                                     timeout=15).stdout)
+    nodes = [tree]
+    while nodes:
+        node = nodes.pop()
+        if node.get("name") == caption and node.get("pid") and (
+                pids is None or node["pid"] in pids):
+            return node
+        nodes += node.get("nodes", []) + node.get("floating_nodes", [])
+    return None
