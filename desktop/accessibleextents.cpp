@@ -268,8 +268,16 @@ QPoint logicalPoint(const QPoint& device, const QScreen* screen)
                            static_cast<int>(std::floor((device.y() - origin.y()) / ratio)));
 }
 
+bool qtBridgeGivesLogicalPixels(const QVersionNumber& qt)
+{
+    // The newest Qt whose bridge was measured (README, Workarounds), with its patch releases.
+    return QVersionNumber(qt.majorVersion(), qt.minorVersion()) <= QVersionNumber(6, 11);
+}
+
 void reportExtentsInDevicePixels()
 {
+    if (!qtBridgeGivesLogicalPixels(QVersionNumber::fromString(QLatin1String(qVersion()))))
+        return;
     // Qt asks the factory installed last first.
     QAccessible::installFactory(deviceExtentsFactory);
 }

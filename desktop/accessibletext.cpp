@@ -52,8 +52,8 @@ QString shownText(const QLineEdit* box)
     return box->echoMode() == QLineEdit::Normal ? box->text() : box->displayText();
 }
 
-// Workaround (Qt 6.4.2, Orca 43): a text box's attributes come as one run over its whole text.
-// Re-check when either changes.
+// Workaround (Qt 6.4.2, Orca 43; not reported): a text box's attributes come as one run over its
+// whole text. Re-check when either changes.
 // A text box as Qt's own interface for line edits presents it, with these differences:
 //   * every query of its text answers at once and for any offset (see textSegment());
 //   * its text attributes come as one run over the whole text: Qt's own answers an empty run at
@@ -145,9 +145,9 @@ public:
     }
     int characterCount() const override { return static_cast<int>(content().size()); }
 
-    // Workaround (Qt 6.4.2): the default textAtOffset(), textBeforeOffset() and textAfterOffset()
-    // loop for ever at the end of the text (a word at the caret after End in "10"). Every
-    // boundary kind is answered here instead. Re-check when Qt changes.
+    // Workaround (Qt 6.4.2; not reported): the default textAtOffset(), textBeforeOffset() and
+    // textAfterOffset() loop for ever at the end of the text (a word at the caret after End in
+    // "10"). Every boundary kind is answered here instead. Re-check when Qt changes.
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
                          int* endOffset) const override
     {

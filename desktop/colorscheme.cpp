@@ -272,8 +272,8 @@ void DesktopColorScheme::portalContrastAnswered(QDBusPendingCallWatcher* call)
 
 void DesktopColorScheme::followPortal()
 {
-    // Workaround (Qt 6.4.2, xdg-desktop-portal 1.16): the portal's signal is subscribed to only
-    // once the portal answered. Re-check when either changes.
+    // Workaround (Qt 6.4.2, xdg-desktop-portal 1.16; not reported): the portal's signal is
+    // subscribed to only once the portal answered. Re-check when either changes.
     // Only now that the portal runs: subscribed before the question that had D-Bus start it,
     // Qt 6.4 delivers none of its signals (seen with xdg-desktop-portal 1.16).
     m_portal = std::make_unique<SettingsPortal>(m_bus);

@@ -8,17 +8,21 @@ namespace canterly {
 // Reads one environment variable; empty when it is unset.
 using EnvironmentReader = std::function<QByteArray(const char* name)>;
 
-// Workaround (Qt 6.4.2, Mutter 43): GNOME gets the game through Xwayland, where it places its
-// message boxes and About window itself. Re-check when either changes.
-// The platform plugin that the desktop needs instead of Qt's own choice, or nothing. On GNOME
-// the game runs through Xwayland (xcb): mutter 43 places a Wayland client's message boxes and
-// About window where it likes, and offers a Qt 6.4 client no protocol to ask for them to stand
-// over their window; as an X11 client the game places them itself. Nothing is chosen when the
-// player chose (QT_QPA_PLATFORM, -platform) or there is no X display to go through.
-QByteArray platformForDesktop(const EnvironmentReader& environment, int argc,
-                              const char* const* argv);
+// Whether the session is GNOME's: XDG_CURRENT_DESKTOP lists "GNOME" (as "ubuntu:GNOME" or
+// "GNOME-Classic:GNOME" do) or XDG_SESSION_DESKTOP is "gnome".
+bool gnomeSession(const EnvironmentReader& environment);
 
-// Sets QT_QPA_PLATFORM to that choice, if any; before the application object is made.
-void choosePlatformForDesktop(int argc, const char* const* argv);
+// Workaround (Qt 6.4.2, Mutter 43; not reported): GNOME gets the game through Xwayland, where it
+// places its message boxes and About window itself. Re-check when either changes.
+// The platform plugin that the desktop needs instead of Qt's own choice, or nothing. On GNOME the
+// game runs through Xwayland (xcb): mutter 43 places a Wayland client's message boxes and About
+// window where it likes, and offers a Qt 6.4 client no protocol to ask for them to stand over their
+// window; as an X11 client the game places them itself. Nothing is chosen when the player set
+// QT_QPA_PLATFORM or there is no X display to go through.
+QByteArray platformForDesktop(const EnvironmentReader& environment);
+
+// Sets QT_QPA_PLATFORM to that choice, if any; before the application object is made. A
+// -platform on the command line still wins: Qt reads it after the environment.
+void choosePlatformForDesktop();
 
 } // namespace canterly

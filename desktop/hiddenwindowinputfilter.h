@@ -9,11 +9,10 @@ class QWidget;
 
 namespace canterly {
 
-// Workaround (Qt 6.4.2): drops the input that Qt delivers to a window after it was hidden.
-// Re-check when Qt changes.
-// Drops the player's input for a window that is hidden. Qt still delivers key and mouse events
-// that were queued for a window before it was hidden (the machine was busy, or two presses came
-// within a millisecond), and the player can no longer see what they would change.
+// A rule of the game's design: a hidden window takes no input. Qt delivers the key and mouse
+// events that were queued for a window before it was hidden (the machine was busy, or two
+// presses came within a millisecond), as any event queue does; the player can no longer see
+// what they would change, so they are dropped here.
 class HiddenWindowInputFilter final : public QObject
 {
 public:

@@ -11,8 +11,8 @@ class QMenuBar;
 
 namespace canterly {
 
-// Workaround (Qt 6.4.2, KWin 5.27): on Wayland the next menu opens once the window has the
-// keyboard back. Re-check when either changes.
+// Workaround (Qt 6.4.2, KWin 5.27; not reported): on Wayland the next menu opens once the window
+// has the keyboard back. Re-check when either changes.
 // Right and Left in an open menu of a menu bar move to the next or previous menu, as Qt does,
 // but close the open menu first and open the other once the window has the keyboard back.
 // On Wayland, Qt 6.4 opens the other menu as the first one's surface goes; KWin 5.27 then takes
@@ -44,8 +44,8 @@ private:
     QTimer m_settle;
 };
 
-// Workaround (Qt 6.4.2 AT-SPI bridge, Orca 43): a menu that Alt and its access key opened
-// stays open when the Alt of that chord reaches the program after it. Re-check when either
+// Workaround (Qt 6.4.2 AT-SPI bridge, Orca 43; not reported): a menu that Alt and its access key
+// opened stays open when the Alt of that chord reaches the program after it. Re-check when either
 // changes.
 // While a screen reader listens for keys, Qt's bridge holds every key press and release back
 // until the reader has answered for it (or 100 ms have passed), then hands it on; but the

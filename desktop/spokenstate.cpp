@@ -236,8 +236,8 @@ void SpokenState::announcePendingScore()
     });
 }
 
-// Workaround (Qt 6.4.2, Orca 43): the leader is announced by a notification, not by a change of
-// the focused control's description. Re-check when either changes.
+// Workaround (Qt 6.4.2, Orca 43; not reported): the leader is announced by a notification, not by a
+// change of the focused control's description. Re-check when either changes.
 // Orca 43 speaks a notification when it comes on screen, wherever the focus is. (It speaks
 // no change of the focused control's description or name from Qt 6.4, which sends the wrong
 // value with those events.) The announcer is an empty widget, made when first needed.

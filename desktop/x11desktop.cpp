@@ -15,8 +15,8 @@ namespace {
 // The X connection of the xcb platform; none on any other platform.
 xcb_connection_t* x11Connection()
 {
-    // Workaround (Qt 6.4.2): the offscreen platform offers the X11 interface too, with no
-    // connection behind it. Re-check when Qt offers it on xcb only.
+    // Workaround (Qt 6.4.2; not reported): the offscreen platform offers the X11 interface too,
+    // with no connection behind it. Re-check when Qt offers it on xcb only.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

@@ -130,7 +130,7 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     heldMessages.push_back(std::move(message));
 }
 
-// Workaround (Qt 6.4.2): Qt's own options, written out here as Qt lists them nowhere.
+// Workaround (Qt 6.4.2; not reported): Qt's own options, written out here as Qt lists them nowhere.
 // Re-check when Qt changes.
 // What QApplication and its X11 and Wayland platform plugins take out of the line (Qt 6.4),
 // with a value and without.
@@ -153,8 +153,9 @@ constexpr const char* qtOptionsWithValue[] = {"platform",
                                               "qmljsdebugger"};
 constexpr const char* qtFlags[] = {"reverse", "testability", "nograb", "dograb", "widgetcount"};
 
-// Workaround (Qt 6.4.2): Qt reads its options only as "-name value"; "-name=value" it leaves in
-// argv unread, so the option would be silently ignored. Re-check when Qt parses that form.
+// Workaround (Qt 6.4.2; not reported): Qt reads its options only as "-name value"; "-name=value" it
+// leaves in argv unread, so the option would be silently ignored. Re-check when Qt parses that
+// form.
 // Returns the first Qt option written so, if any; -style=NAME and -stylesheet=FILE Qt reads.
 std::optional<QString> qtOptionWithEqualsSign(const QStringList& arguments)
 {
@@ -176,8 +177,8 @@ std::optional<QString> qtOptionWithEqualsSign(const QStringList& arguments)
     return std::nullopt;
 }
 
-// Workaround (Qt 6.4.2): a window of 99999999x99999999 crashes Qt's painting, and a geometry it
-// cannot read it silently ignores. Re-check when Qt bounds the geometry itself.
+// Workaround (Qt 6.4.2; not reported): a window of 99999999x99999999 crashes Qt's painting, and a
+// geometry it cannot read it silently ignores. Re-check when Qt bounds the geometry itself.
 // Whether a window geometry as X11 writes it, [=][WxH][{+-}X{+-}Y], stays within what Qt can
 // paint.
 bool sensibleGeometry(const QString& geometry)

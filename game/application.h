@@ -53,7 +53,8 @@ public:
     void release();
 };
 
-// Workaround (Qt 6.4.2): refuses a screen that Qt cannot paint on. Re-check when Qt changes.
+// Workaround (Qt 6.4.2; not reported): refuses a screen that Qt cannot paint on. Re-check when Qt
+// changes.
 // Qt 6.4 cannot paint on a screen of less than 15 bits per pixel (its Fusion style crashes at 8
 // bits and no other style draws anything); 15 bits and more it paints. Returns false, after one
 // line on stderr, on such a screen.

@@ -13,7 +13,7 @@ int main(int argc, char* argv[])
     if (const std::optional<int> status = canterly::CommandLine(argc, argv).answer())
         return *status;
 
-    canterly::choosePlatformForDesktop(argc, argv);
+    canterly::choosePlatformForDesktop();
     canterly::DisplayCheck displayCheck;
     QApplication app(argc, argv); // takes Qt's own options out of argv
     displayCheck.release();

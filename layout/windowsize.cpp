@@ -1,5 +1,6 @@
 #include "windowsize.h"
 
+#include "desktopplatform.h"
 #include "x11desktop.h"
 
 #include <QApplication>
@@ -26,19 +27,8 @@ constexpr QMargins usualFrame(4, 32, 4, 4);
 constexpr double smallestReadablePoints = 7;
 constexpr double fontScaleStep = 1.0 / 32;
 
-// Workaround (GNOME Shell 43): its top bar is kept free, which it does not report to a Wayland
-// client. Re-check when GNOME Shell changes.
-// Panels that a desktop keeps at the screen's edges without telling a Wayland client, in
-// logical pixels, by the desktop's name in XDG_CURRENT_DESKTOP. The platform then reports the
-// whole screen as available.
-struct UnreportedPanel
-{
-    const char* desktop;
-    int top;
-};
-constexpr UnreportedPanel unreportedPanels[] = {
-    {"GNOME", 32}, // GNOME Shell's top bar
-};
+// GNOME Shell's top bar, in logical pixels.
+constexpr int gnomeShellTopBar = 32;
 
 // LayoutScale::fitting for the application's font and style now, measured once for each font scale:
 // the windows are fitted one by one, and again when the screens change.
@@ -148,21 +138,17 @@ QMargins windowFrame(const QWidget* window)
 QRect usableArea(const QScreen* screen)
 {
     return usableArea(screen->availableGeometry(), screen->geometry(), waylandClient(),
-                      qgetenv("XDG_CURRENT_DESKTOP"));
+                      gnomeSession([](const char* name) { return qgetenv(name); }));
 }
 
-QRect usableArea(const QRect& available, const QRect& whole, bool waylandClient,
-                 const QByteArray& currentDesktops)
+// Workaround (GNOME Shell 43; not reported): its top bar is kept free, which it does not report to
+// a Wayland client: the platform then gives the whole screen as available. Re-check when GNOME
+// Shell changes.
+QRect usableArea(const QRect& available, const QRect& whole, bool waylandClient, bool gnome)
 {
     QRect area = available;
-    if (!waylandClient || available != whole)
-        return area;
-    const QList<QByteArray> desktops = currentDesktops.split(':');
-    for (const UnreportedPanel& panel : unreportedPanels)
-        if (std::any_of(desktops.begin(), desktops.end(), [&panel](const QByteArray& desktop) {
-                return desktop.compare(panel.desktop, Qt::CaseInsensitive) == 0;
-            }))
-            area.setTop(area.top() + panel.top);
+    if (waylandClient && gnome && available == whole)
+        area.setTop(area.top() + gnomeShellTopBar);
     return area;
 }
 
@@ -225,7 +211,7 @@ LayoutScale twipsForWindow(const layout::Window& window, const QRect& area,
     return twips;
 }
 
-// Workaround (Qt 6.4.2, Qt 6.8.2): Qt rounds a window's logical place and size to device pixels
+// Workaround (Qt 6.4.2, Qt 6.8.2; not reported): Qt rounds a window's logical place and size to device pixels
 // each on its own, so a window flush with the screen's edge in logical pixels can end a device
 // pixel past it (at 1.5, 27 + 485 logical rows of 512 make 41 + 728 device rows of 768): the
 // place and size are chosen so that their device pixels lie inside. Re-check when Qt changes.
@@ -302,10 +288,10 @@ Fit fitWindow(QWidget* window, QWidget* client, const layout::Window& layout, in
         // Where even the smallest readable text leaves the window larger than the area, its
         // client scrolls, so that every control can still be brought into view.
         const bool tooLarge = screen && !area.isEmpty() && !windowFits(twips, layout, area, extras);
-        // Workaround (sway 1.7): a tile is as large as the layout of the tiles makes it, however
-        // much more the window asks for as its minimum, and the rest of the window is cut off.
-        // A Wayland client is not told whether it is tiled, so there the client is always in
-        // its scroll area, which shows bars only while the window is smaller than its client.
+        // Workaround (sway 1.7; not reported): a tile is as large as the layout of the tiles makes
+        // it, however much more the window asks for as its minimum, and the rest of the window is
+        // cut off. A Wayland client is not told whether it is tiled, so there the client is always
+        // in its scroll area, which shows bars only while the window is smaller than its client.
         // Re-check when a tiling compositor honours minimum sizes or tells the client its tile.
         const bool scroll = tooLarge || waylandClient();
         if (auto* main = qobject_cast<QMainWindow*>(window))

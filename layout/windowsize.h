@@ -49,9 +49,8 @@ QMargins windowFrame(const QWidget* window = nullptr);
 // less the room of a panel that the desktop keeps but does not tell a Wayland client about.
 QRect usableArea(const QScreen* screen);
 // The same from the screen's available and whole areas, whether the program is a Wayland
-// client, and the desktop's names as XDG_CURRENT_DESKTOP gives them (colon-separated).
-QRect usableArea(const QRect& available, const QRect& whole, bool waylandClient,
-                 const QByteArray& currentDesktops);
+// client, and whether the session is GNOME's (gnomeSession()).
+QRect usableArea(const QRect& available, const QRect& whole, bool waylandClient, bool gnome);
 
 // The smallest text, in points of the screen's logical pixels, that a window is given there:
 // 7 points at 96 dots an inch on the device, below which text is hard to read, whatever the

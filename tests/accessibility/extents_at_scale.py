@@ -8,7 +8,8 @@ CASE is one row of SCALES: the scale, by QT_SCALE_FACTOR or by the X resource Xf
 private session (tests/support/player.py) it plays one race by the pointer and opens About,
 and on every window that comes up (the betting window, the race window, the result's message,
 the menus, About) checks what AT-SPI reports against the X server:
-  * the window's extents are its X geometry, exactly;
+  * the window's extents are its X geometry, exactly: neither Qt's logical pixels nor scaled
+    twice, by Qt's bridge and by the game;
   * the focused control lies inside them, is the object AT-SPI finds at its middle, contains
     its middle and not the pixel beside its right edge;
   * the stake box's characters lie inside the box, in order, each found at its own place.
@@ -25,14 +26,15 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import player  # noqa: E402
 from player import check, log, poll  # noqa: E402
 
-# case: (environment, X resources)
+# case: (environment, X resources, the scale)
 SCALES = {
-    "1": ({}, None),
-    "1.5": ({"QT_SCALE_FACTOR": "1.5"}, None),
-    "2": ({"QT_SCALE_FACTOR": "2"}, None),
-    "dpi144": ({}, "Xft.dpi: 144"),
-    "dpi192": ({}, "Xft.dpi: 192"),
+    "1": ({}, None, 1),
+    "1.5": ({"QT_SCALE_FACTOR": "1.5"}, None, 1.5),
+    "2": ({"QT_SCALE_FACTOR": "2"}, None, 2),
+    "dpi144": ({}, "Xft.dpi: 144", 1.5),
+    "dpi192": ({}, "Xft.dpi: 192", 2),
 }
+SCALE = 1
 
 
 def x_geometry(window_id):
@@ -46,6 +48,10 @@ def check_window(game, window):
     """The window's extents against the X geometry of its X window."""
     reported = game.extents(window)
     actual = x_geometry(player.mapped_window(window.name))
+    if SCALE != 1 and reported != actual:
+        for factor, what in ((1 / SCALE, "in Qt's logical pixels"), (SCALE, "scaled twice")):
+            if all(abs(r - a * factor) <= 1 for r, a in zip(reported[2:], actual[2:])):
+                check(False, f"'{window.name}' is reported {what} at {reported}, X has it at {actual}")
     check(reported == actual,
           f"'{window.name}' is reported at {reported}, X has it at {actual}")
     log(f"  '{window.name}' at {reported}, as X has it")
@@ -146,7 +152,8 @@ def main():
     if len(sys.argv) != 3 or sys.argv[2] not in SCALES:
         print(__doc__, file=sys.stderr)
         return 64
-    env, resources = SCALES[sys.argv[2]]
+    global SCALE
+    env, resources, SCALE = SCALES[sys.argv[2]]
     prepare = (lambda session: player.load_x_resources(session, resources)) if resources else None
     return player.run_game(os.path.abspath(sys.argv[1]), play, env=env, prepare=prepare,
                            screen="1920x1200x24")

@@ -54,6 +54,26 @@ private Q_SLOTS:
             }
     }
 
+    // The program scales the places only where Qt's bridge does not: never both.
+    void placesAreScaledOnlyWhereQtLeavesThemLogical_data()
+    {
+        QTest::addColumn<QString>("qt");
+        QTest::addColumn<bool>("logical");
+        QTest::newRow("Debian 12's") << QStringLiteral("6.4.2") << true;
+        QTest::newRow("Debian 13's") << QStringLiteral("6.8.2") << true;
+        QTest::newRow("unstable's") << QStringLiteral("6.11.2") << true;
+        QTest::newRow("a later patch release") << QStringLiteral("6.11.9") << true;
+        QTest::newRow("a Qt not measured") << QStringLiteral("6.12.0") << false;
+        QTest::newRow("Qt 7") << QStringLiteral("7.0.0") << false;
+    }
+
+    void placesAreScaledOnlyWhereQtLeavesThemLogical()
+    {
+        QFETCH(QString, qt);
+        QFETCH(bool, logical);
+        QCOMPARE(qtBridgeGivesLogicalPixels(QVersionNumber::fromString(qt)), logical);
+    }
+
     void withoutAScreenNothingChanges()
     {
         QCOMPARE(deviceRect(QRect(1, 2, 3, 4), nullptr), QRect(1, 2, 3, 4));

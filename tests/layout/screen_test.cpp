@@ -467,28 +467,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QRect>("available");
         QTest::addColumn<bool>("wayland");
-        QTest::addColumn<QByteArray>("desktops");
+        QTest::addColumn<bool>("gnome");
         QTest::addColumn<QRect>("usable");
         const QRect whole(0, 0, 1366, 768);
         const QRect belowTopBar(0, 32, 1366, 736);
-        QTest::newRow("GNOME Shell's top bar")
-            << whole << true << QByteArray("GNOME") << belowTopBar;
-        QTest::newRow("GNOME among other names")
-            << whole << true << QByteArray("ubuntu:GNOME") << belowTopBar;
+        QTest::newRow("GNOME Shell's top bar") << whole << true << true << belowTopBar;
         QTest::newRow("a panel the desktop reports")
-            << QRect(0, 27, 1366, 741) << true << QByteArray("GNOME") << QRect(0, 27, 1366, 741);
-        QTest::newRow("GNOME on X11, which reports it")
-            << whole << false << QByteArray("GNOME") << whole;
-        QTest::newRow("another desktop") << whole << true << QByteArray("sway") << whole;
+            << QRect(0, 27, 1366, 741) << true << true << QRect(0, 27, 1366, 741);
+        QTest::newRow("GNOME on X11, which reports it") << whole << false << true << whole;
+        QTest::newRow("another desktop") << whole << true << false << whole;
     }
 
     void aWaylandDesktopsUnreportedPanelIsLeftFree()
     {
         QFETCH(QRect, available);
         QFETCH(bool, wayland);
-        QFETCH(QByteArray, desktops);
+        QFETCH(bool, gnome);
         QFETCH(QRect, usable);
-        QCOMPARE(usableArea(available, QRect(0, 0, 1366, 768), wayland, desktops), usable);
+        QCOMPARE(usableArea(available, QRect(0, 0, 1366, 768), wayland, gnome), usable);
     }
 
     void eachWindowFitsTheScreenWithTheFontsNoSmallerThanItNeeds()
