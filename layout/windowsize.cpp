@@ -211,10 +211,10 @@ LayoutScale twipsForWindow(const layout::Window& window, const QRect& area,
     return twips;
 }
 
-// Workaround (Qt 6.4.2, Qt 6.8.2; not reported): Qt rounds a window's logical place and size to device pixels
-// each on its own, so a window flush with the screen's edge in logical pixels can end a device
-// pixel past it (at 1.5, 27 + 485 logical rows of 512 make 41 + 728 device rows of 768): the
-// place and size are chosen so that their device pixels lie inside. Re-check when Qt changes.
+// Workaround (Qt 6.4.2, Qt 6.8.2; not reported): Qt rounds a window's logical place and size to
+// device pixels each on its own, so a window flush with the screen's edge in logical pixels can end
+// a device pixel past it (at 1.5, 27 + 485 logical rows of 512 make 41 + 728 device rows of 768):
+// the place and size are chosen so that their device pixels lie inside. Re-check when Qt changes.
 QPoint insideArea(const QRect& frame, const QRect& available, qreal devicePixelRatio,
                   QPoint screenOrigin)
 {
