@@ -70,6 +70,7 @@ protected:
 
 private:
     // After a fit: the horses where they stood, at the new scale.
+    void focusFirstControl();
     void placeHorses();
     void drawHorses();
 
