@@ -16,7 +16,8 @@ stake box. In each picture, by the places AT-SPI reports:
     and from the square's inside by 3:1;
   * the stake box, without the focus, has an edge: the line of its frame that stands out most
     from the window's background; in the high-contrast palettes it and the squares' borders
-    stand out by 4.5:1, as high contrast asks (in the others it is only reported).
+    stand out by 4.5:1, as high contrast asks (in the others it is only reported), and so does
+    the race window's score box after a race, photographed with and without the focus.
 Contrast is WCAG's ratio of relative luminances. The pictures are kept in OUTPUT_DIR.
 
 Exit status: 0 passed, 1 failed, 77 skipped because a tool it needs is missing.
@@ -211,6 +212,24 @@ def play(game, out, name):
     results.append(measure_frame(game, picture, stake, "stake box", inner=True))
     failed = [why for ratio, why in results if ratio < LEAST]
     check(not failed, f"below {LEAST}:1: " + "; ".join(failed))
+    if name.startswith("high_contrast"):
+        score_box_edges(game, out)
+
+
+def score_box_edges(game, out):
+    """The race window's score box after a race, with the focus and after a Tab away."""
+    race = player.play_race(game, how="action").window
+    score = game.find(race, "text", "Your score")
+    player.expect_active(game, race)
+    edges = [measure_edge(game, Picture(game, race, os.path.join(out, "score-box.png")), score,
+                          "race window")]
+    player.press("Tab")
+    poll("the score box to lose the focus", lambda: not game.has(score, "focused"),
+         timeout=player.STEP_TIMEOUT)
+    edges.append(measure_edge(game, Picture(game, race, os.path.join(out, "score-box-tab.png")),
+                              score, "race window, the focus elsewhere"))
+    failed = [why for ratio, why in edges if ratio < LEAST_EDGE_HIGH]
+    check(not failed, f"below {LEAST_EDGE_HIGH}:1 in high contrast: " + "; ".join(failed))
 
 
 def desktop_of(out):
