@@ -82,7 +82,7 @@ QList<QVariant> rangeExtents(QAccessibleInterface* object, int start, int end, u
     return {place.x(), place.y(), place.width(), place.height()};
 }
 
-// The answer to a call that Qt's bridge would loop over, or never answer; nothing for the others.
+// The answer to a call that Qt's bridge would loop over or never answer; nothing for the others.
 std::optional<QDBusMessage> answer(const QDBusMessage& message)
 {
     QAccessibleInterface* object = objectAt(message.path());
@@ -95,17 +95,9 @@ std::optional<QDBusMessage> answer(const QDBusMessage& message)
         return message.createReply(rangeExtents(object, arguments.at(0).toInt(),
                                                 arguments.at(1).toInt(), arguments.at(2).toUInt()));
     }
-    // Qt 6.4 never sends its answer, no ranges (it has not the type registered).
+    // Qt sends no answer at all where it means to answer no ranges.
     if (object->textInterface() && call == QLatin1String("org.a11y.atspi.Text.GetBoundedRanges"))
         return message.createReply(QVariant::fromValue(QList<TextRange>()));
-    QAccessibleEditableTextInterface* editable = object->editableTextInterface();
-    if (editable && call == QLatin1String("org.a11y.atspi.EditableText.InsertText") &&
-        arguments.size() == 3) {
-        const QString text = arguments.at(1).toString();
-        const int length = arguments.at(2).toInt();
-        editable->insertText(arguments.at(0).toInt(), length < 0 ? text : text.left(length));
-        return message.createReply(true);
-    }
     return std::nullopt;
 }
 

@@ -17,8 +17,9 @@ object of the betting window, and after a race on every object of the race windo
   * Text: GetRangeExtents, GetText, AddSelection and SetSelection over every pair of extreme
     offsets; every call that takes an offset at each; GetOffsetAtPoint and GetBoundedRanges at
     the corners;
-  * EditableText: InsertText at each offset with each length, DeleteText, CutText and CopyText
-    over the ranges, PasteText; the box's text put back after each.
+  * EditableText: InsertText at each offset with each length (the text then holds that one
+    character more at most, nothing else), DeleteText, CutText and CopyText over the ranges,
+    PasteText; the box's text put back after each.
 A call may answer with an error; it must answer within the deadline (one more try for a call
 that a loaded machine delayed: a call that loops takes as long again). The AT-SPI timeout
 (2 s) is the watchdog for a call that never returns: the test fails at once, and the session
@@ -181,10 +182,14 @@ def editable_text_calls(calls, acc, name):
     def restore():
         calls(f"{name}: SetTextContents({before!r})", lambda: editable.setTextContents(before))
 
+    text = acc.queryText()
     for offset in OFFSETS:
         for length in (INT_MIN, -1, 0, 1, 10**8, INT_MAX):
-            calls(f"{name}: InsertText({offset}, '5', {length})",
-                  lambda: editable.insertText(offset, "5", length))
+            what = f"{name}: InsertText({offset}, '5', {length})"
+            calls(what, lambda: editable.insertText(offset, "5", length))
+            after = text.getText(0, -1)
+            check(len(after) <= len(before) + 1 and set(after) <= set(before) | {"5"},
+                  f"after {what} the text reads {after[:40]!r} ({len(after)} characters)")
             restore()
         calls(f"{name}: PasteText({offset})", lambda: editable.pasteText(offset))
         restore()
