@@ -15,7 +15,7 @@ object of the betting window, and after a race on every object of the race windo
   * Action: GetName, GetDescription, GetKeyBinding and DoAction at indices that are none;
   * Value, Selection: every call at every extreme;
   * Text: GetRangeExtents, GetText, AddSelection and SetSelection over every pair of extreme
-    offsets; every call that takes an offset at each; GetOffsetAtPoint and GetBoundedRanges at
+    offsets, and a range's extents those of the characters it holds that the text has; every call that takes an offset at each; GetOffsetAtPoint and GetBoundedRanges at
     the corners;
   * EditableText: InsertText at each offset with each length (the text then holds that one
     character more at most, nothing else), DeleteText, CutText and CopyText over the ranges,
@@ -132,6 +132,37 @@ def selection_calls(calls, acc, name):
             calls(f"{name}: {call}({index})", lambda: getattr(selection, call)(index))
 
 
+def union(rectangles):
+    """The smallest rectangle (x, y, width, height) that holds the non-empty ones."""
+    held = [r for r in rectangles if r[2] > 0 and r[3] > 0]
+    if not held:
+        return None
+    left, top = min(r[0] for r in held), min(r[1] for r in held)
+    right, bottom = max(r[0] + r[2] for r in held), max(r[1] + r[3] for r in held)
+    return (left, top, right - left, bottom - top)
+
+
+def expect_range_extents(acc, name):
+    """A range's extents are those of the characters it holds that the text has: the whole
+    text's for (0, -1), (0, 10^8) and (INT_MIN, INT_MAX); nothing for a range past the end."""
+    text = acc.queryText()
+    length = len(text.getText(0, -1))
+    for coord_type in (0, 1):  # Qt 6.4 tells a character's place in screen and window terms only
+        extents = [tuple(text.getCharacterExtents(i, coord_type)) for i in range(length)]
+        whole = union(extents)
+        for start, end in ((0, -1), (0, length), (0, 10**8), (INT_MIN, INT_MAX), (-1, -1)):
+            got = tuple(text.getRangeExtents(start, end, coord_type))
+            if whole is not None:
+                check(got == whole, f"{name}: GetRangeExtents({start}, {end}, {coord_type}) is "
+                                    f"{got}, not the characters' {whole}")
+        if length > 1 and union(extents[:1]) is not None:
+            got = tuple(text.getRangeExtents(0, 1, coord_type))
+            check(got == union(extents[:1]), f"{name}: GetRangeExtents(0, 1, {coord_type}) is "
+                                             f"{got}, not the first character's {extents[0]}")
+        got = tuple(text.getRangeExtents(length, INT_MAX, coord_type))
+        check(got[2:] == (0, 0), f"{name}: GetRangeExtents({length}, {INT_MAX}) is {got}")
+
+
 def text_calls(calls, acc, name):
     text = acc.queryText()
     for start, end in itertools.product(OFFSETS, OFFSETS):
@@ -173,6 +204,7 @@ def text_calls(calls, acc, name):
               lambda: text.getBoundedRanges(x, y, INT_MAX, INT_MAX, 0, 0, 0))
     calls(f"{name}: GetNSelections", text.getNSelections)
     calls(f"{name}: characterCount", lambda: text.characterCount)
+    expect_range_extents(acc, name)
 
 
 def editable_text_calls(calls, acc, name):
