@@ -3,6 +3,7 @@
 #include "accessiblecheckbox.h"
 #include "accessibleextents.h"
 #include "accessibletext.h"
+#include "boundedatspicalls.h"
 
 #include <QAccessibleWidget>
 #include <QLineEdit>
@@ -90,6 +91,7 @@ void installAccessibleInterfaces(std::vector<const QMetaObject*> framed)
         QAccessible::installFactory(fixedInterfaces);
         reportExtentsInDevicePixels(); // wraps what fixedInterfaces and Qt make
         QAccessible::installUpdateHandler(tellTextEventsOfTheFocusedBoxOnly);
+        boundAtspiCalls();
         return true;
     }();
     Q_UNUSED(installed);

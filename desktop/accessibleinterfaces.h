@@ -15,7 +15,9 @@ namespace canterly {
 //     and accessibletext.h;
 //   * every place is told in device pixels on X11 (accessibleextents.h);
 //   * a text box's selection and caret events reach the desktop only while it has the focus,
-//     as a GTK entry's do.
+//     as a GTK entry's do;
+//   * the AT-SPI calls that Qt's bridge would loop over for ever are bounded by the text
+//     (boundedatspicalls.h).
 void installAccessibleInterfaces(std::vector<const QMetaObject*> framedWindows);
 
 // A widget of this object name is presented as a notification, which a screen reader speaks

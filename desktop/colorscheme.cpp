@@ -81,6 +81,20 @@ QPalette highContrastPalette(bool dark)
     return palette;
 }
 
+} // namespace
+
+bool isHighContrast(const QPalette& palette)
+{
+    const QColor back = palette.color(QPalette::Window);
+    const QColor text = palette.color(QPalette::WindowText);
+    const bool blackAndWhite = (back == QColor(Qt::black) && text == QColor(Qt::white)) ||
+                               (back == QColor(Qt::white) && text == QColor(Qt::black));
+    return blackAndWhite && palette.color(QPalette::Base) == back &&
+           palette.color(QPalette::Button) == back;
+}
+
+namespace {
+
 // A uint32 of the portal's, as its settings are typed; nothing for any other type.
 std::optional<uint> portalNumber(const QVariant& value)
 {

@@ -34,6 +34,10 @@ bool highContrastFromGSettings(const QString& printed);
 // preference, the theme's palette that the application started with. With high contrast,
 // black and white (white on black where dark is preferred).
 QPalette paletteFor(ColorScheme scheme, const QPalette& theme, bool highContrast = false);
+// Whether the palette is a high-contrast one as paletteFor() makes them (or a theme's of the
+// same black and white): its window, text boxes and buttons one of black and white, its texts
+// the other. Such a palette draws every control's edge in its text's colour.
+bool isHighContrast(const QPalette& palette);
 
 // Runs a desktop helper for one short answer, without waiting: answered() is called from the
 // event loop with what it printed, or with nothing when it could not start, failed, printed

@@ -1,9 +1,12 @@
 #include "visiblefocus.h"
 
+#include "colorscheme.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFocusFrame>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -71,8 +74,22 @@ protected:
     }
 };
 
+// Draws the solid edge of a rectangle, one pixel wide.
+void drawEdge(QPainter* painter, const QRect& rectangle, const QColor& colour)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colour);
+    const QRegion edge = QRegion(rectangle) - QRegion(rectangle.adjusted(1, 1, -1, -1));
+    for (const QRect& part : edge)
+        painter->drawRect(part);
+    painter->restore();
+}
+
 // The check boxes' squares with a border that stands out, in the focus frame's colour while
-// the box has the focus; Fusion's own faint frame around the box's text is left out.
+// the box has the focus; Fusion's own faint frame around the box's text is left out. In high
+// contrast, the text boxes' frames with an edge that stands out too.
 class CheckBoxStyle final : public QProxyStyle
 {
 public:
@@ -84,6 +101,12 @@ public:
         if (element == PE_FrameFocusRect)
             return;
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element == PE_FrameLineEdit) {
+            // Over Fusion's rounded frame, which runs one pixel in from the right and bottom.
+            if (const std::optional<QColor> edge = textBoxEdgeColor(option->palette))
+                drawEdge(painter, option->rect.adjusted(0, 0, -1, -1), *edge);
+            return;
+        }
         if (element != PE_IndicatorCheckBox)
             return;
         const bool focused = option->state.testFlag(State_HasFocus);
@@ -91,15 +114,7 @@ public:
             focused ? focusFrameColor(option->palette) : checkBoxBorderColor(option->palette);
         // Over Fusion's own border, which runs along the square's top and left edges and one
         // pixel in from its right and bottom ones.
-        const QRect square(option->rect.topLeft(), option->rect.size() - QSize(1, 1));
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(border);
-        const QRegion edge = QRegion(square) - QRegion(square.adjusted(1, 1, -1, -1));
-        for (const QRect& part : edge)
-            painter->drawRect(part);
-        painter->restore();
+        drawEdge(painter, QRect(option->rect.topLeft(), option->rect.size() - QSize(1, 1)), border);
     }
 };
 
@@ -128,9 +143,18 @@ QColor focusFrameColor(const QPalette& palette)
 
 QColor checkBoxBorderColor(const QPalette& palette)
 {
+    if (isHighContrast(palette))
+        return palette.color(QPalette::WindowText);
     const QColor window = palette.color(QPalette::Window);
     return standingOut(window.darker(140), {window, palette.color(QPalette::Base)},
                        palette.color(QPalette::WindowText));
+}
+
+std::optional<QColor> textBoxEdgeColor(const QPalette& palette)
+{
+    if (!isHighContrast(palette))
+        return std::nullopt;
+    return palette.color(QPalette::WindowText);
 }
 
 VisibleFocus::VisibleFocus(QObject* parent) : QObject(parent)
@@ -213,6 +237,9 @@ bool VisibleFocus::eventFilter(QObject* watched, QEvent* event)
             if (!m_checkBoxStyle)
                 m_checkBoxStyle = std::make_unique<CheckBoxStyle>();
             for (QCheckBox* box : widget->findChildren<QCheckBox*>())
+                if (box->style() != m_checkBoxStyle.get())
+                    box->setStyle(m_checkBoxStyle.get());
+            for (QLineEdit* box : widget->findChildren<QLineEdit*>())
                 if (box->style() != m_checkBoxStyle.get())
                     box->setStyle(m_checkBoxStyle.get());
             // The window that shows is the one that takes the keyboard, and it is drawn before

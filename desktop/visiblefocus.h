@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class QFocusFrame;
 class QPalette;
@@ -25,8 +26,13 @@ constexpr double indicatorContrast = 3.0;
 // where no shade does.
 QColor focusFrameColor(const QPalette& palette);
 // The colour of a check box's square: the style's shade of the window, darkened or lightened
-// in the same way against the window and the square's base.
+// in the same way against the window and the square's base; in a high-contrast palette
+// (isHighContrast()) the text's colour, at 21:1.
 QColor checkBoxBorderColor(const QPalette& palette);
+// The edge of a text box in a high-contrast palette: the text's colour, where the style's own
+// shade of the window would be faint (2:1) or none (black on black). None in the other palettes,
+// which keep the style's.
+std::optional<QColor> textBoxEdgeColor(const QPalette& palette);
 
 // Makes the keyboard focus visible in every window of the program from the moment it is shown,
 // as it is after a Tab, and plain to see. Qt's styles (Fusion among them) draw the focus frame
@@ -34,8 +40,8 @@ QColor checkBoxBorderColor(const QPalette& palette);
 // window that opens with the focus on a horse box would otherwise hide which box Space ticks.
 // While it lives, every top-level widget is marked so as it is shown, whenever it is shown.
 // Fusion's own frames are faint (below 2:1 on its light window), so the focused control also
-// gets a solid frame of focusFrameColor() around it, and the check boxes' squares a border of
-// checkBoxBorderColor().
+// gets a solid frame of focusFrameColor() around it, the check boxes' squares a border of
+// checkBoxBorderColor(), and in high contrast the text boxes an edge of textBoxEdgeColor().
 class VisibleFocus final : public QObject
 {
     Q_OBJECT

@@ -1,9 +1,11 @@
 #include "application.h"
 #include "betform.h"
+#include "buildinfo.h"
 #include "colorscheme.h"
 #include "desktopplatform.h"
 #include "gamewindows.h"
 #include "random.h"
+#include "scalesettings.h"
 
 #include <QApplication>
 
@@ -11,6 +13,10 @@ int main(int argc, char* argv[])
 {
     // The whole line is judged before the display is opened, Qt's own options included.
     if (const std::optional<int> status = canterly::CommandLine(argc, argv).answer())
+        return *status;
+    // So are the scales that Qt reads from the environment, which the line cannot override.
+    if (const std::optional<int> status =
+            canterly::refuseUnusableScale(canterly::buildinfo::programName))
         return *status;
 
     canterly::choosePlatformForDesktop();

@@ -98,9 +98,7 @@ RaceWindow::RaceWindow(QTimer& timer, QWidget* parent) : QMainWindow(parent), m_
 
     setTabOrder(m_controls.Money, m_controls.pHorse1);
     setTabOrder(m_controls.pHorse1, m_controls.pHorse2);
-    // The first in the focus order has the focus when the window first opens: the score, which
-    // a screen reader says first, rather than a picture.
-    m_controls.Money->setFocus();
+    focusFirstControl();
     m_controls.Money->installEventFilter(this);
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -158,8 +156,18 @@ bool RaceWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+// Each time the window opens, for the first race or after Play again however chosen, the
+// first in the focus order has the focus: the score, which a screen reader says first, rather
+// than a picture or wherever the focus was when the window last hid.
+void RaceWindow::focusFirstControl()
+{
+    m_controls.Money->setFocus();
+}
+
 void RaceWindow::showEvent(QShowEvent* event)
 {
+    if (!event->spontaneous()) // opened by the game, not given back by the desktop
+        focusFirstControl();
     if (m_fit.showing())
         placeHorses();
     // Drawn when first needed: the window starts hidden, and the betting window comes first.

@@ -81,6 +81,7 @@ private:
     void scrollResultRowIntoView() const;
 
     // After a fit: the horses where they stood, at the new scale.
+    void focusFirstControl();
     void placeHorses();
     void drawHorses();
 

@@ -13,7 +13,11 @@ stake box. In each picture, by the places AT-SPI reports:
   * the focus frame, the solid band just outside the focused control, stands out from the
     window's background (and a text box's frame from the box's own background) by 3:1;
   * the squares of both horse boxes have a border that stands out from the window's background
-    and from the square's inside by 3:1.
+    and from the square's inside by 3:1;
+  * the stake box, without the focus, has an edge: the line of its frame that stands out most
+    from the window's background; in the high-contrast palettes it and the squares' borders
+    stand out by 4.5:1, as high contrast asks (in the others it is only reported), and so does
+    the race window's score box after a race, photographed with and without the focus.
 Contrast is WCAG's ratio of relative luminances. The pictures are kept in OUTPUT_DIR.
 
 Exit status: 0 passed, 1 failed, 77 skipped because a tool it needs is missing.
@@ -46,6 +50,7 @@ def palette_in_use(name, level):
         return level < 5 if PALETTES[name][1] else level > 250
     return level < 100 if PALETTES[name][1] else 180 < level < 250
 LEAST = 3.0  # the contrast a focus indicator and a control's border need
+LEAST_EDGE_HIGH = 4.5  # a text box's and a check box's edge in a high-contrast palette
 SOLID = 0.9  # this share of the frame's band is of its one colour
 FRAME = 2  # pixels: the frame's width, at a scale of 1
 SEARCH = 12  # pixels: the frame is this near the control's reported place
@@ -162,6 +167,20 @@ def measure_square(game, picture, box, name):
     return min(ratios), f"{name}: the square of {box.name!r} has its border {border} at {text}"
 
 
+def measure_edge(game, picture, control, name):
+    """A text box's edge: of the colours on the lines just inside its place, the one that
+    stands out most from the window's background and runs along at least a side's length."""
+    x, y, w, h = game.extents(control)
+    background = picture.background()
+    found = picture.colours(band(x, y, w, h, -3, 0))
+    lines = [c for c, n in found.items() if n >= min(w, h)]
+    edge = max(lines, key=lambda colour: contrast(colour, background), default=background)
+    ratio = contrast(edge, background)
+    text = f"{ratio:.2f}:1 against the window {background}"
+    log(f"  {name}: {control.name!r} edge {edge}, {text}")
+    return ratio, f"{name}: the edge of {control.name!r} is {edge} at {text}"
+
+
 def play(game, out, name):
     form, stake, boxes, _ = player.betting_form_ready(game)
 
@@ -176,7 +195,12 @@ def play(game, out, name):
          timeout=player.STEP_TIMEOUT)
     picture = Picture(game, form, os.path.join(out, "horse-box.png"))
     results = [measure_frame(game, picture, boxes[0], "horse box")]
-    results += [measure_square(game, picture, box, "betting window") for box in boxes]
+    edges = [measure_square(game, picture, box, "betting window") for box in boxes]
+    edges.append(measure_edge(game, picture, stake, "betting window"))
+    if name.startswith("high_contrast"):
+        failed = [why for ratio, why in edges if ratio < LEAST_EDGE_HIGH]
+        check(not failed, f"below {LEAST_EDGE_HIGH}:1 in high contrast: " + "; ".join(failed))
+    results += edges[:-1]  # the squares; a text box's edge is asked for in high contrast only
     player.tab_to(game, form, stake)
 
     def frame_moved():
@@ -188,6 +212,24 @@ def play(game, out, name):
     results.append(measure_frame(game, picture, stake, "stake box", inner=True))
     failed = [why for ratio, why in results if ratio < LEAST]
     check(not failed, f"below {LEAST}:1: " + "; ".join(failed))
+    if name.startswith("high_contrast"):
+        score_box_edges(game, out)
+
+
+def score_box_edges(game, out):
+    """The race window's score box after a race, with the focus and after a Tab away."""
+    race = player.play_race(game, how="action").window
+    score = game.find(race, "text", "Your score")
+    player.expect_active(game, race)
+    edges = [measure_edge(game, Picture(game, race, os.path.join(out, "score-box.png")), score,
+                          "race window")]
+    player.press("Tab")
+    poll("the score box to lose the focus", lambda: not game.has(score, "focused"),
+         timeout=player.STEP_TIMEOUT)
+    edges.append(measure_edge(game, Picture(game, race, os.path.join(out, "score-box-tab.png")),
+                              score, "race window, the focus elsewhere"))
+    failed = [why for ratio, why in edges if ratio < LEAST_EDGE_HIGH]
+    check(not failed, f"below {LEAST_EDGE_HIGH}:1 in high contrast: " + "; ".join(failed))
 
 
 def desktop_of(out):

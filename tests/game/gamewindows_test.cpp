@@ -709,6 +709,70 @@ private Q_SLOTS:
         QCOMPARE(ended.size(), 0);
     }
 
+    // However the race window was left for the betting window, and wherever its focus was, it
+    // opens for the next race with the focus on the first control of its tab order, the score.
+    void theRaceWindowOpensWithTheFocusOnTheScoreHoweverPlayAgainWasChosen_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("tabs"); // pressed in the race window before Play again
+        for (const char* how : {"Ctrl+N", "File menu by keyboard", "File menu by mouse"})
+            for (int tabs : {0, 1, 2})
+                QTest::addRow("%s after %d Tab", how, tabs) << QString::fromLatin1(how) << tabs;
+    }
+
+    void theRaceWindowOpensWithTheFocusOnTheScoreHoweverPlayAgainWasChosen()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, tabs);
+        stopTimers();
+        QWidget* money = race().controls().Money;
+        const auto betOnHorse1 = [this] {
+            windows->betTimerTick();
+            bet().activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&bet()));
+            QTest::keyClick(bet().horseBox(1), Qt::Key_Space);
+            QVERIFY(race().isVisible());
+            race().activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&race()));
+        };
+        betOnHorse1();
+        QCOMPARE(QApplication::focusWidget(), money); // at the first bet
+        random->addSpeeds(10, 10, 1, 3);
+        runTheRace();
+        windows->raceTimerTick();
+        QVERIFY(race().playAgainAction()->isEnabled());
+        race().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        for (int tab = 0; tab < tabs; ++tab)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+
+        if (how == QLatin1String("Ctrl+N")) {
+            QTest::keyClick(&race(), Qt::Key_N, Qt::ControlModifier);
+        } else if (how == QLatin1String("File menu by keyboard")) {
+            QTest::keyClick(&race(), Qt::Key_I, Qt::AltModifier);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY2(menu, "Alt+I opens the File menu");
+            QTest::keyClick(menu, Qt::Key_Down);
+            QCOMPARE(menu->activeAction(), race().playAgainAction());
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            QMenuBar* bar = race().menuBar();
+            QAction* file = bar->actions().constFirst();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY2(menu, "a click on File opens its menu");
+            QTest::mouseClick(menu, Qt::LeftButton, {},
+                              menu->actionGeometry(race().playAgainAction()).center());
+        }
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QVERIFY2(bet().isVisible() && !race().isVisible(), "Play again was not chosen");
+
+        random->addOdds(10, 3);
+        betOnHorse1();
+        QCOMPARE(race().focusWidget(), money);
+        QCOMPARE(QApplication::focusWidget(), money);
+    }
+
     // When the About window hides, by Done or its close control, the main window on screen
     // takes the keyboard back, with no window manager to give it. (Alt+O is played on the real
     // program: the offscreen platform has no access keys.)

@@ -4,9 +4,10 @@
 #   the command line is judged before any display: --help and --version answer, Qt's own options
 #   (-platform, -display, -style, -reverse) are taken, and any other argument is a one-line error
 #   with status 2, as is a Qt option Qt would ignore (-platform=NAME) or crash on (a window
-#   geometry of 99999999 pixels); no display, a display nobody serves, or a platform plugin that is missing or
-#   cannot open is one line that names it, and status 1; an 8-bit X screen is refused with one
-#   line and status 1; a good display starts the game. Then a whole race is played by keys on a
+#   geometry of 99999999 pixels), and so is a scale setting that gives no window of a sane size
+#   (QT_SCALE_FACTOR=0, QT_SCREEN_SCALE_FACTORS=1e9); no display, a display nobody serves, or a
+#   platform plugin that is missing or cannot open is one line that names it, and status 1; an
+#   8-bit X screen is refused with one line and status 1; a good display starts the game. Then a whole race is played by keys on a
 #   15-bit X screen.
 #
 # Usage: startup_test.sh CANTERLY NAME VERSION   (NAME and VERSION as project() has them)
@@ -129,6 +130,24 @@ huge=99999999x99999999+0+0
 check "a window size Qt crashes on"              2 ""  "$(geometry qwindowgeometry $huge)" -- -platform offscreen -qwindowgeometry $huge
 check "a window geometry Qt cannot read"         2 ""  "$(geometry geometry 640by480)" -- -platform offscreen -geometry 640by480
 check "a sound window geometry starts the game" 124 "" ""                 -- -platform offscreen -qwindowgeometry 800x600+10-20
+# A scale that gives no window of a sane size is refused before any display, as a geometry of
+# more than 16384 pixels is: each scale, QT_SCALE_FACTOR times a screen's, from 0.25 to 16.
+scale() { echo "$name: $1='$2' is not a scale from 0.25 to 16"; }
+scales() { echo "$name: QT_SCREEN_SCALE_FACTORS='$1' is not a list of scales from 0.25 to 16 (SCALE;... or SCREEN=SCALE;...)"; }
+for factor in 0 1e9 nan inf 0.0001 -1 abc 1,5 17 0.2; do
+    check "QT_SCALE_FACTOR=$factor is refused"     2 ""  "$(scale QT_SCALE_FACTOR "$factor")" DISPLAY="$dead" QT_SCALE_FACTOR="$factor" --
+done
+for factors in 1e9 '1;0' 'DP-1=1e9' 'HDMI-1=2;DP-1=nan' 'a=' '=2' '2;;-1'; do
+    check "QT_SCREEN_SCALE_FACTORS=$factors is refused" 2 "" "$(scales "$factors")" DISPLAY="$dead" QT_SCREEN_SCALE_FACTORS="$factors" --
+done
+check "a scale of 8 on a screen of 4 is refused" 2 ""  "$name: QT_SCALE_FACTOR='8' times QT_SCREEN_SCALE_FACTORS='1;4' is not a scale from 0.25 to 16" \
+    DISPLAY="$dead" QT_SCALE_FACTOR=8 QT_SCREEN_SCALE_FACTORS='1;4' --
+for factor in 0.25 0.5 1 1.25 1.5 2 3 4 16 ''; do
+    check "QT_SCALE_FACTOR='$factor' starts the game" 124 "" ""           QT_SCALE_FACTOR="$factor" -- -platform offscreen
+done
+for factors in 2 '1;2' '1.5;' 'DP-1=1.5;HDMI-1=2' 'Virtual-1=0.5' ''; do
+    check "QT_SCREEN_SCALE_FACTORS='$factors' starts the game" 124 "" "" QT_SCALE_FACTOR=2 QT_SCREEN_SCALE_FACTORS="$factors" -- -platform offscreen
+done
 check "no DISPLAY and no WAYLAND_DISPLAY"        1 ""  "$name: $no_display" --
 check "a DISPLAY that no server answers"         1 ""  "$name: cannot open the X display \"$dead\"" DISPLAY="$dead" --
 check "-display that no server answers"          1 ""  "$name: cannot open the X display \"$dead\"" DISPLAY="$deep" -- -display "$dead"
