@@ -61,12 +61,25 @@ dead=:$dead
 no_display="cannot open a display (set DISPLAY or WAYLAND_DISPLAY)"
 unknown() { echo "$name: Unknown option '$1'. Try '$name --help'."; }
 
+# What Qt 6.8 and later write on standard error when they start in a locale that is not UTF-8,
+# as every case's is here (no LANG or LC_*): Qt's note, not the game's. Qt 6.4 writes nothing.
+qt_locale_note='Detected locale "C" with character encoding "ANSI_X3.4-1968", which is not UTF-8.
+Qt depends on a UTF-8 locale, and has switched to "C.UTF-8" instead.
+If this causes problems, reconfigure your locale. See the locale(1) manual
+for more information.'
+# without_qt_locale_note FILE: takes Qt's note, exactly as Qt words it, from the start of FILE.
+without_qt_locale_note() {
+    if [ "$(head -n 4 "$1")" = "$qt_locale_note" ]; then
+        tail -n +5 "$1" >"$1.rest" && mv "$1.rest" "$1"
+    fi
+}
+
 failures=0
 # check NAME STATUS STDOUT STDERR [VAR=VALUE...] -- [ARGUMENT...]
 #   Runs the program in an environment of only PATH, HOME, XDG_RUNTIME_DIR and the VARs, for at
 #   most 3 s (a program still running then is a started game, status 124). STDOUT and STDERR are
 #   the exact outputs; an STDOUT or STDERR that starts with ~ is instead an extended regular
-#   expression that one of its lines must match.
+#   expression that one of its lines must match. Qt's locale note is not part of STDERR.
 check() {
     local case_name=$1 status=$2 stdout=$3 stderr=$4
     shift 4
@@ -76,6 +89,7 @@ check() {
     env -i PATH="$PATH" HOME="$tmp" XDG_RUNTIME_DIR="$tmp/runtime" "${env[@]}" \
         timeout -k 2 3 "$game" "$@" >"$tmp/out" 2>"$tmp/err"
     local got=$? problems=()
+    without_qt_locale_note "$tmp/err"
     [ "$got" -eq "$status" ] || problems+=("exit status $got, expected $status")
     if [[ $stdout == ~* ]]; then
         grep -qE -- "${stdout#\~}" "$tmp/out" || problems+=("standard output does not match /${stdout#\~}/")
@@ -196,6 +210,7 @@ play_at_15_bits() {
         problem="${problem:-Ctrl+Q did not end the game}"
     fi
     wait "$pid" || status=$?
+    without_qt_locale_note "$tmp/err"
     [ -z "$problem" ] && [ "$status" -ne 0 ] && problem="exit status $status"
     [ -z "$problem" ] && [ -s "$tmp/err" ] && problem="it wrote to standard error"
     if [ -z "$problem" ]; then
