@@ -30,7 +30,10 @@ Session(x11=False, wayland=False, atspi=False, screen="1280x1024x24", logs=None)
     contrast, unscaled; nothing of the caller's desktop settings or home is read or written.
     session.env is the environment for programs in it; session.launch(name, argv, env) starts
     one (output in LOGS/NAME.log), session.end(p) ends it, session.log_tails() gives the last
-    lines of every log, session.home its home.
+    lines of every log, session.home its home, session.folders more folders of its own (a
+    compositor's runtime folder) that go with it. When it stops, everything it started ends, D-Bus's
+    services too, the document portal's file system is unmounted and its folders go; a session
+    that leaves a mount, a process or its folder behind all the same fails (LeftBehind).
 
 Game (what play() gets): game.process (Popen), game.session, and the accessibility tree read
 afresh on every call:

@@ -284,6 +284,25 @@ class SessionLeavesNothing(unittest.TestCase):
         self.assertEqual(processes_of(runtime), [], "the session left processes behind")
         self.assertFalse(os.path.exists(session), "the session's folder outlived it")
 
+    @unittest.skipUnless(os.getuid() == 0 and shutil.which("mount"),
+                         "mounts a file system of its own: needs root")
+    def test_a_session_that_leaves_a_mount_behind_fails(self):
+        # A mount in the session's folder that nothing takes away, as the document portal's was.
+        with mock.patch.object(player, "_unmount_under", lambda folders: None):
+            session = player.Session()
+            with self.assertRaisesRegex(player.LeftBehind,
+                                        r"^the session left behind the mount (\S+)/runtime/left, "
+                                        r"the folder \1$"):
+                with session:
+                    runtime = session.variables["XDG_RUNTIME_DIR"]
+                    os.mkdir(os.path.join(runtime, "left"))
+                    subprocess.run(["mount", "-t", "tmpfs", "canterly-test",
+                                    os.path.join(runtime, "left")], check=True, timeout=30)
+        folder = os.path.dirname(runtime)
+        player._unmount_under([folder])
+        shutil.rmtree(folder, ignore_errors=True)
+        self.assertEqual(mounts_under(folder), [])
+
 
 if __name__ == "__main__":
     unittest.main()
