@@ -74,9 +74,15 @@ without_qt_locale_note() {
     fi
 }
 
+# A session bus address where no bus is: without one, D-Bus would start a bus of its own for the
+# X display (dbus-launch --autolaunch), which outlives the test and starts the portals, whose
+# document portal mounts a file system in the runtime folder.
+no_bus="unix:path=$tmp/runtime/no-bus"
+
 failures=0
 # check NAME STATUS STDOUT STDERR [VAR=VALUE...] -- [ARGUMENT...]
-#   Runs the program in an environment of only PATH, HOME, XDG_RUNTIME_DIR and the VARs, for at
+#   Runs the program in an environment of only PATH, HOME, XDG_RUNTIME_DIR, a session bus address
+#   that no bus answers on and the VARs, for at
 #   most 3 s (a program still running then is a started game, status 124). STDOUT and STDERR are
 #   the exact outputs; an STDOUT or STDERR that starts with ~ is instead an extended regular
 #   expression that one of its lines must match. Qt's locale note is not part of STDERR.
@@ -86,7 +92,7 @@ check() {
     local env=()
     while [ $# -gt 0 ] && [ "$1" != -- ]; do env+=("$1"); shift; done
     shift
-    env -i PATH="$PATH" HOME="$tmp" XDG_RUNTIME_DIR="$tmp/runtime" "${env[@]}" \
+    env -i PATH="$PATH" HOME="$tmp" XDG_RUNTIME_DIR="$tmp/runtime" DBUS_SESSION_BUS_ADDRESS="$no_bus" "${env[@]}" \
         timeout -k 2 3 "$game" "$@" >"$tmp/out" 2>"$tmp/err"
     local got=$? problems=()
     without_qt_locale_note "$tmp/err"
@@ -164,7 +170,7 @@ check "the offscreen platform starts the game" 124 ""  ""                 -- -pl
 # Return dismisses the result, Ctrl+Q ends the game; each window must show up, drawn.
 play_at_15_bits() {
     local pid problem=""
-    DISPLAY=$depth15 env -i PATH="$PATH" HOME="$tmp" XDG_RUNTIME_DIR="$tmp/runtime" \
+    DISPLAY=$depth15 env -i PATH="$PATH" HOME="$tmp" XDG_RUNTIME_DIR="$tmp/runtime" DBUS_SESSION_BUS_ADDRESS="$no_bus" \
         DISPLAY="$depth15" "$game" >"$tmp/out" 2>"$tmp/err" &
     pid=$!
     # window TITLE: waits up to 60 s (a loaded machine) for a shown window of that title and
@@ -227,6 +233,16 @@ if command -v xdotool >/dev/null && command -v import >/dev/null; then
     play_at_15_bits
 else
     echo "skipped a race on a 15-bit X screen: xdotool or ImageMagick is missing"
+fi
+
+# Nothing of the games may be left: no process of theirs (found by their runtime folder), no mount.
+left=$(grep -lzxF "XDG_RUNTIME_DIR=$tmp/runtime" /proc/[0-9]*/environ 2>/dev/null |
+           sed 's|^/proc/\([0-9]*\)/environ$|process \1|'
+       awk -v inside="$tmp/" 'index($2, inside) == 1 { print "mount " $2 }' /proc/self/mounts)
+if [ -n "$left" ]; then
+    failures=$((failures + 1))
+    echo "FAILED  the games left behind:"
+    sed 's/^/        /' <<<"$left"
 fi
 
 if [ "$failures" -gt 0 ]; then
