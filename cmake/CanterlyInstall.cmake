@@ -56,9 +56,10 @@ math(EXPR CANTERLY_SCREENSHOT_HEIGHT "0x${height_hex}")
 # appstreamcli here, the form of 1.0.
 find_program(CANTERLY_APPSTREAMCLI appstreamcli)
 if(CANTERLY_APPSTREAMCLI AND NOT DEFINED CACHE{CANTERLY_APPSTREAM_VERSION})
-    execute_process(COMMAND "${CANTERLY_APPSTREAMCLI}" --version OUTPUT_VARIABLE appstream_said
-        ERROR_QUIET)
-    if(appstream_said MATCHES "version: ([0-9]+(\\.[0-9]+)*)")
+    # In English whatever the builder's locale: the line is translated.
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C LANGUAGE=
+        "${CANTERLY_APPSTREAMCLI}" --version OUTPUT_VARIABLE appstream_said ERROR_QUIET)
+    if(appstream_said MATCHES "([0-9]+\\.[0-9]+(\\.[0-9]+)*)")
         set(CANTERLY_APPSTREAM_VERSION "${CMAKE_MATCH_1}" CACHE STRING
             "The AppStream version whose form of the metainfo to write")
     endif()
