@@ -50,6 +50,29 @@ string(SUBSTRING "${png_size}" 8 8 height_hex)
 math(EXPR CANTERLY_SCREENSHOT_WIDTH "0x${width_hex}")
 math(EXPR CANTERLY_SCREENSHOT_HEIGHT "0x${height_hex}")
 
+# Who makes the game, in the form of the AppStream that reads the metainfo where it is built:
+# AppStream 1.0 wants <developer id="..."><name> and calls <developer_name> deprecated, 0.16
+# (Debian 12) knows <developer_name> alone and calls <developer> an unknown tag. Without
+# appstreamcli here, the form of 1.0.
+find_program(CANTERLY_APPSTREAMCLI appstreamcli)
+if(CANTERLY_APPSTREAMCLI AND NOT DEFINED CACHE{CANTERLY_APPSTREAM_VERSION})
+    # In English whatever the builder's locale: the line is translated.
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C LANGUAGE=
+        "${CANTERLY_APPSTREAMCLI}" --version OUTPUT_VARIABLE appstream_said ERROR_QUIET)
+    if(appstream_said MATCHES "([0-9]+\\.[0-9]+(\\.[0-9]+)*)")
+        set(CANTERLY_APPSTREAM_VERSION "${CMAKE_MATCH_1}" CACHE STRING
+            "The AppStream version whose form of the metainfo to write")
+    endif()
+endif()
+set(CANTERLY_DEVELOPER "The Canterly developers")
+string(REGEX REPLACE "\\.[^.]+$" "" CANTERLY_DEVELOPER_ID "${CANTERLY_APP_ID}")
+if(CANTERLY_APPSTREAM_VERSION AND CANTERLY_APPSTREAM_VERSION VERSION_LESS 1.0)
+    set(CANTERLY_METAINFO_DEVELOPER "<developer_name>${CANTERLY_DEVELOPER}</developer_name>")
+else()
+    string(CONCAT CANTERLY_METAINFO_DEVELOPER "<developer id=\"${CANTERLY_DEVELOPER_ID}\">\n"
+        "    <name>${CANTERLY_DEVELOPER}</name>\n  </developer>")
+endif()
+
 set(CANTERLY_DESKTOP_FILE "${PROJECT_BINARY_DIR}/resources/${CANTERLY_APP_ID}.desktop")
 set(CANTERLY_METAINFO_FILE "${PROJECT_BINARY_DIR}/resources/${CANTERLY_APP_ID}.metainfo.xml")
 set(CANTERLY_MANUAL_PAGE "${PROJECT_BINARY_DIR}/resources/${PROJECT_NAME}.6")

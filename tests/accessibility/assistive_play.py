@@ -67,7 +67,7 @@ def play(game):
     log("- Help > About")
     player.choose(game, race, "Help", "About", "action")
     about = frame(game, player.ABOUT, timeout=player.STEP_TIMEOUT)
-    act(game, game.find(about, "push button", "Done"), "Press", "Click")
+    act(game, game.find(about, player.PUSH_BUTTON, "Done"), "Press", "Click")
     poll("the About window to close", lambda: game.window(player.ABOUT) is None, timeout=player.STEP_TIMEOUT)
 
     log("- File > Play again")

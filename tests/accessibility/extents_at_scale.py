@@ -140,7 +140,7 @@ def play(game):
         player.click(game, game.find(popup, "menu item", item))
     about = game.wait_window(player.ABOUT, timeout=player.STEP_TIMEOUT)
     check_focused(game, about, check_window(game, about))
-    player.click(game, game.find(about, "push button"))
+    player.click(game, game.find(about, player.PUSH_BUTTON))
     poll("the About window to close", lambda: game.window(player.ABOUT) is None, timeout=player.STEP_TIMEOUT)
     popup = player.open_menu(game, race, "File", how="pointer")
     check_popup(game, popup)

@@ -34,7 +34,7 @@ import player  # noqa: E402
 from player import check, log, poll, press  # noqa: E402
 
 # Roles a player reads or operates; each of them must say what it is for.
-CONTROL_ROLES = {"check box", "push button", "text", "image", "menu item", "radio button",
+CONTROL_ROLES = {"check box", player.PUSH_BUTTON, "text", "image", "menu item", "radio button",
                  "combo box", "spin button", "slider", "toggle button"}
 
 
@@ -78,9 +78,9 @@ def play_race(game, score_before):
     status = player.expect_race_shows_bet(game, race, 1, odds)
 
     message, outcome = player.result_message(game)
-    ok = game.find(message, "push button", "OK")
+    ok = game.find(message, player.PUSH_BUTTON, "OK")
     check(game.has(ok, "focused"), "the message box's OK button does not have the focus")
-    check_names(game, message, [("push button", "OK")])
+    check_names(game, message, [(player.PUSH_BUTTON, "OK")])
     check(status.name == "Racing", "the status left 'Racing' before the message was dismissed")
     check(player.score_value(game, race) == score_before,
           "the score changed before the message closed")
@@ -116,11 +116,11 @@ def play(game):
     check_names(game, about, [
         ("label", "Canterly v1.0"),
         ("label", "This program was made by Orvandel.  I hope you enjoy my program."),
-        ("label", "Send your comments to:"), ("label", "Enjoy!"), ("push button", "Done"),
+        ("label", "Send your comments to:"), ("label", "Enjoy!"), (player.PUSH_BUTTON, "Done"),
     ])
     # The About window comes up without the focus; a window manager gives it the focus.
     player.focus_like_a_window_manager(game, about)
-    done = game.find(about, "push button", "Done")
+    done = game.find(about, player.PUSH_BUTTON, "Done")
     poll("'Done' to have the keyboard focus", lambda: game.has(done, "focused"), timeout=player.STEP_TIMEOUT)
     press("space")
     poll("the About window to close", lambda: game.window(player.ABOUT) is None, timeout=player.STEP_TIMEOUT)

@@ -33,7 +33,7 @@ LIGHT = 180  # the background beside it at least this
 SHORTEST = 40  # device pixels: a run of dark pixels this long is a line, not a letter
 # Controls whose own frames or pictures may hold long dark runs; the lines are looked for
 # around them.
-FRAMED = {"push button", "text", "check box"}
+FRAMED = {player.PUSH_BUTTON, "text", "check box"}
 
 
 def framed_controls(game, window, picture):

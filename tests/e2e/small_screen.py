@@ -23,7 +23,6 @@ Exit status: 0 passed, 1 failed, 77 skipped because a tool it needs is not insta
 import glob
 import json
 import os
-import shutil
 import subprocess
 import sys
 
@@ -65,7 +64,7 @@ def play(session, game):
 
 
 # What a player reads or works in a window; the parts of menus, scroll bars and the frame aside.
-PLAYER_FACING = {"label", "text", "push button", "check box", "menu bar", "icon", "image"}
+PLAYER_FACING = {"label", "text", player.PUSH_BUTTON, "check box", "menu bar", "icon", "image"}
 
 
 def tile_size(swaysock, env, caption, pids=None):
@@ -172,16 +171,9 @@ def main():
             for tool, package in (("sway", "sway"), ("swaymsg", "sway")):
                 player.need(tool, package)
             with player.Session(atspi=True) as session:
-                session.folders = []
                 session.apply()
-                try:
-                    return player.verdict(session, lambda: play_on_sway(
-                        session, program, float(sway[1]), sys.argv[4:] == ["shared"]))
-                finally:
-                    for _name, process in list(session.processes):
-                        session.end(process)
-                    for folder in session.folders:
-                        shutil.rmtree(folder, ignore_errors=True)
+                return player.verdict(session, lambda: play_on_sway(
+                    session, program, float(sway[1]), sys.argv[4:] == ["shared"]))
         for tool, package in (("xdotool", "xdotool"), ("xrdb", "x11-xserver-utils"),
                               ("xprop", "x11-utils")):
             player.need(tool, package)

@@ -3,8 +3,10 @@
 # None) and the flags of dpkg-buildflags in CXXFLAGS and LDFLAGS (CPPFLAGS added to CXXFLAGS, as
 # debhelper does, CMake reading no CPPFLAGS), and checks that they are taken as given:
 #   1. every compiler line holds the distribution's flags as one run, and nothing after them sets
-#      the optimisation, the debug information, the stack protector or _FORTIFY_SOURCE again;
-#      the program's link line holds LDFLAGS the same way;
+#      the optimisation, the debug information, the stack protector, stack clash or control-flow
+#      protection or _FORTIFY_SOURCE again; the project's own hardening (the stack protector and
+#      stack clash protection, control-flow protection on x86) comes before them; the program's
+#      link line holds LDFLAGS the same way;
 #   2. the program is hardened all the same (PIE, RELRO with -z now, the stack protector) and blhc
 #      finds nothing in the build log;
 #   3. `cmake --install` gives a program with no RUNPATH or RPATH.
@@ -51,15 +53,19 @@ step "the package preset, built"
 build=$tree/build-package
 
 step "the compiler and linker lines"
-python3 - "$build/compile_commands.json" "$work/build.log" "$CXXFLAGS" "$LDFLAGS" <<'PYTHON' ||
+python3 - "$build/compile_commands.json" "$work/build.log" "$CXXFLAGS" "$LDFLAGS" "$(dpkg --print-architecture)" <<'PYTHON' ||
 import json, re, shlex, sys
 
-commands_file, log_file, cxxflags, ldflags = sys.argv[1:]
+commands_file, log_file, cxxflags, ldflags, arch = sys.argv[1:]
 # Options that would change what a distribution's flag asked for, were they to come after it.
-overriding = re.compile(r"^(-O.*|-g.*|-f(no-)?stack-protector.*|-[UD]_FORTIFY_SOURCE.*|-fno-PIE|-fno-pie"
+overriding = re.compile(r"^(-O.*|-g.*|-f(no-)?stack-protector.*|-f(no-)?stack-clash-protection"
+                        r"|-f(no-)?cf-protection.*|-[UD]_FORTIFY_SOURCE.*|-fno-PIE|-fno-pie"
                         r"|-no-pie|-Wno-format.*|-Wno-error.*|-Wl,-z,(lazy|norelro).*)$")
+# The project's own hardening, which a distribution's flags may then change.
+own = ["-fstack-protector-strong", "-fstack-clash-protection"]
+own += ["-fcf-protection"] if arch in ("amd64", "i386") else []
 
-def check(line, flags, what):
+def check(line, flags, what, first=()):
     words, given = shlex.split(line), shlex.split(flags)
     starts = [i for i in range(len(words)) if words[i:i + len(given)] == given]
     if not starts:
@@ -67,12 +73,15 @@ def check(line, flags, what):
     later = [word for word in words[starts[-1] + len(given):] if overriding.match(word)]
     if later:
         return f"{what}: {' '.join(later)} after the flags:\n  {line}"
+    missing = [flag for flag in first if flag not in words[:starts[-1]]]
+    if missing:
+        return f"{what}: the project's {' '.join(missing)} not before the flags:\n  {line}"
     return None
 
 problems = []
 entries = json.load(open(commands_file))
 for entry in entries:
-    problems.append(check(entry["command"], cxxflags, entry["file"]))
+    problems.append(check(entry["command"], cxxflags, entry["file"], own))
 links = [line for line in open(log_file) if re.search(r"\s-o\s+canterly(\s|$)", line)]
 if len(links) != 1:
     problems.append(f"expected one link line of canterly in the build log, found {len(links)}")

@@ -109,9 +109,14 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Maintainer)" = "$maintainer" ] || fail "Maintainer is '$(field Maintainer)'"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 depends=$(field Depends)
+# Debian 13 renamed the libraries whose interface has a time_t in it with "t64" at the end
+# (libqt6core6t64): either name, as the release building the package has it.
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 qt6-qpa-plugins; do
-    [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] ||
-        fail "Depends lacks $library: '$depends'"
+    found=
+    for name in "$library" "${library}t64"; do
+        [[ ", $depends," == *", $name "* || ", $depends," == *", $name,"* ]] && found=$name
+    done
+    [ -n "$found" ] || fail "Depends lacks $library (or ${library}t64): '$depends'"
 done
 [ -n "$(field Description)" ] || fail "no Description"
 

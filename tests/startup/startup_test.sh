@@ -62,21 +62,41 @@ dead=:$dead
 no_display="cannot open a display (set DISPLAY or WAYLAND_DISPLAY)"
 unknown() { echo "$name: Unknown option '$1'. Try '$name --help'."; }
 
+# What Qt 6.8 and later write on standard error when they start in a locale that is not UTF-8,
+# as every case's is here (no LANG or LC_*): Qt's note, not the game's. Qt 6.4 writes nothing.
+qt_locale_note='Detected locale "C" with character encoding "ANSI_X3.4-1968", which is not UTF-8.
+Qt depends on a UTF-8 locale, and has switched to "C.UTF-8" instead.
+If this causes problems, reconfigure your locale. See the locale(1) manual
+for more information.'
+# without_qt_locale_note FILE: takes Qt's note, exactly as Qt words it, from the start of FILE.
+without_qt_locale_note() {
+    if [ "$(head -n 4 "$1")" = "$qt_locale_note" ]; then
+        tail -n +5 "$1" >"$1.rest" && mv "$1.rest" "$1"
+    fi
+}
+
+# A session bus address where no bus is: without one, D-Bus would start a bus of its own for the
+# X display (dbus-launch --autolaunch), which outlives the test and starts the portals, whose
+# document portal mounts a file system in the runtime folder.
+no_bus="unix:path=$tmp/runtime/no-bus"
+
 failures=0
 # check NAME STATUS STDOUT STDERR [VAR=VALUE...] -- [ARGUMENT...]
-#   Runs the program in an environment of only PATH, HOME, XDG_RUNTIME_DIR and the VARs, for at
+#   Runs the program in an environment of only PATH, HOME, XDG_RUNTIME_DIR, a session bus address
+#   that no bus answers on and the VARs, for at
 #   most 3 s (a program still running then is a started game, status 124). STDOUT and STDERR are
 #   the exact outputs; an STDOUT or STDERR that starts with ~ is instead an extended regular
-#   expression that one of its lines must match.
+#   expression that one of its lines must match. Qt's locale note is not part of STDERR.
 check() {
     local case_name=$1 status=$2 stdout=$3 stderr=$4
     shift 4
     local env=()
     while [ $# -gt 0 ] && [ "$1" != -- ]; do env+=("$1"); shift; done
     shift
-    env -i PATH="$PATH" HOME="$tmp" XDG_RUNTIME_DIR="$tmp/runtime" "${env[@]}" \
+    env -i PATH="$PATH" HOME="$tmp" XDG_RUNTIME_DIR="$tmp/runtime" DBUS_SESSION_BUS_ADDRESS="$no_bus" "${env[@]}" \
         timeout -k 2 3 "$game" "$@" >"$tmp/out" 2>"$tmp/err"
     local got=$? problems=()
+    without_qt_locale_note "$tmp/err"
     [ "$got" -eq "$status" ] || problems+=("exit status $got, expected $status")
     if [[ $stdout == ~* ]]; then
         grep -qE -- "${stdout#\~}" "$tmp/out" || problems+=("standard output does not match /${stdout#\~}/")
@@ -169,7 +189,7 @@ check "the offscreen platform starts the game" 124 ""  ""                 -- -pl
 # Return dismisses the result, Ctrl+Q ends the game; each window must show up, drawn.
 play_at_15_bits() {
     local pid problem=""
-    DISPLAY=$depth15 env -i PATH="$PATH" HOME="$tmp" XDG_RUNTIME_DIR="$tmp/runtime" \
+    DISPLAY=$depth15 env -i PATH="$PATH" HOME="$tmp" XDG_RUNTIME_DIR="$tmp/runtime" DBUS_SESSION_BUS_ADDRESS="$no_bus" \
         DISPLAY="$depth15" "$game" >"$tmp/out" 2>"$tmp/err" &
     pid=$!
     # window TITLE: waits up to 60 s (a loaded machine) for a shown window of that title and
@@ -215,6 +235,7 @@ play_at_15_bits() {
         problem="${problem:-Ctrl+Q did not end the game}"
     fi
     wait "$pid" || status=$?
+    without_qt_locale_note "$tmp/err"
     [ -z "$problem" ] && [ "$status" -ne 0 ] && problem="exit status $status"
     [ -z "$problem" ] && [ -s "$tmp/err" ] && problem="it wrote to standard error"
     if [ -z "$problem" ]; then
@@ -231,6 +252,16 @@ if command -v xdotool >/dev/null && command -v import >/dev/null; then
     play_at_15_bits
 else
     echo "skipped a race on a 15-bit X screen: xdotool or ImageMagick is missing"
+fi
+
+# Nothing of the games may be left: no process of theirs (found by their runtime folder), no mount.
+left=$(grep -lzxF "XDG_RUNTIME_DIR=$tmp/runtime" /proc/[0-9]*/environ 2>/dev/null |
+           sed 's|^/proc/\([0-9]*\)/environ$|process \1|'
+       awk -v inside="$tmp/" 'index($2, inside) == 1 { print "mount " $2 }' /proc/self/mounts)
+if [ -n "$left" ]; then
+    failures=$((failures + 1))
+    echo "FAILED  the games left behind:"
+    sed 's/^/        /' <<<"$left"
 fi
 
 if [ "$failures" -gt 0 ]; then

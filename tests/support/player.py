@@ -30,7 +30,10 @@ Session(x11=False, wayland=False, atspi=False, screen="1280x1024x24", logs=None)
     contrast, unscaled; nothing of the caller's desktop settings or home is read or written.
     session.env is the environment for programs in it; session.launch(name, argv, env) starts
     one (output in LOGS/NAME.log), session.end(p) ends it, session.log_tails() gives the last
-    lines of every log, session.home its home.
+    lines of every log, session.home its home, session.folders more folders of its own (a
+    compositor's runtime folder) that go with it. When it stops, everything it started ends, D-Bus's
+    services too, the document portal's file system is unmounted and its folders go; a session
+    that leaves a mount, a process or its folder behind all the same fails (LeftBehind).
 
 Game (what play() gets): game.process (Popen), game.session, and the accessibility tree read
 afresh on every call:
@@ -38,6 +41,8 @@ afresh on every call:
     game.wait_window(caption, role=None, timeout=GAME_TIMEOUT)
     game.find(root, role, name=None)     the one such object under root (else a Failure)
     game.has(acc, state), game.states(acc), game.role(acc), game.text(acc)
+    PUSH_BUTTON, role_name("CHECK_BOX")   a role's name as the running AT-SPI gives it, which
+        game.role() answers: "push button" or "button", as the release has it
     game.extents(acc), game.device_extents(acc): its place, in the X server's pixels on X11
     game.label_right_of(window, acc), game.label_below(window, acc)   labels by where they
         stand, waited for until the window's layout places one there
@@ -124,6 +129,24 @@ WESTON_BACKEND = "/usr/lib/*/libweston-*/headless-backend.so"
 QT_WAYLAND_PLUGIN = "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so"
 SKIPPED = 77
 
+
+
+def role_name(role):
+    """What the running AT-SPI calls a role (the Atspi.Role's name, as "PUSH_BUTTON"), the name
+    getRoleName() gives: releases differ ("push button" in at-spi2-core 2.46, "button" in 2.56).
+    A pure table look-up of libatspi's, which does not reach for the accessibility bus; None
+    where AT-SPI's bindings are missing (and no program's roles can be read)."""
+    try:
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi
+    except (ImportError, ValueError):
+        return None
+    return Atspi.role_get_name(getattr(Atspi.Role, role))
+
+
+PUSH_BUTTON = role_name("PUSH_BUTTON")
+
 BETTING_FORM = "Betting form"
 RACE_WINDOW = "And there off!"
 MESSAGE = "Canterly"
@@ -136,6 +159,10 @@ class Failure(Exception):
 
 class MissingTool(Exception):
     pass
+
+
+class LeftBehind(Failure):
+    """A session that ended with a mount, a process or a file of its own still there."""
 
 
 class Stopped(Exception):
@@ -243,6 +270,67 @@ def _end(process, grace=3.0):
         pass
 
 
+def _mounts_under(folders):
+    """The mount points in these folders, the deepest first."""
+    inside = tuple(os.path.join(folder, "") for folder in folders)
+    with open("/proc/self/mounts") as file:
+        points = [line.split()[1].replace("\\040", " ") for line in file]
+    return sorted((point for point in points if point.startswith(inside)), reverse=True)
+
+
+def _unmount_under(folders):
+    for point in _mounts_under(folders):
+        # -z: detached now even while a program still has a file open there.
+        for argv in (["fusermount3", "-u", "-z", point], ["fusermount", "-u", "-z", point],
+                     ["umount", "-l", point]):
+            if shutil.which(argv[0]) and subprocess.run(
+                    argv, stdin=subprocess.DEVNULL, capture_output=True,
+                    timeout=30).returncode == 0:
+                break
+
+
+def _processes_of(runtimes):
+    """The processes whose environment has one of these runtime folders: what a session started,
+    and what they started in turn, also those that left the process group (D-Bus's services)."""
+    markers = {f"XDG_RUNTIME_DIR={runtime}".encode() for runtime in runtimes}
+    found = []
+    for environ in glob.glob("/proc/[0-9]*/environ"):
+        pid = int(environ.split("/")[2])
+        try:
+            with open(environ, "rb") as file:
+                variables = set(file.read().split(b"\0"))
+        except OSError:  # ended, or not ours to read
+            continue
+        if pid != os.getpid() and variables & markers:
+            found.append(pid)
+    return found
+
+
+def _command_of(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as file:
+            return file.read().replace(b"\0", b" ").decode(errors="replace").strip()
+    except OSError:
+        return "ended"
+
+
+def _end_processes_of(runtimes, grace=3.0):
+    """SIGKILL to every process still running in the session, and waits for them to go."""
+    if not runtimes:
+        return
+    deadline = time.monotonic() + grace
+    while True:
+        left = _processes_of(runtimes)
+        if not left or time.monotonic() > deadline:
+            return
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        time.sleep(0.05)
+
+
 # Nothing of the caller's desktop reaches a session: its X server, compositor, buses and
 # session manager, nor what it tells programs about its look (scale, fonts, theme, desktop).
 CALLERS_DESKTOP = {
@@ -284,6 +372,7 @@ class Session:
         self.x11, self.wayland, self.atspi = x11, wayland, atspi
         self.screen, self.logs = screen, logs
         self.folder = None
+        self.folders = []  # more folders of the session's own (a compositor's), removed with it
         self.processes = []  # (name, Popen), in the order started
         self.variables = {}
         self.callers_home = {}
@@ -306,8 +395,12 @@ class Session:
             raise
         return self
 
-    def __exit__(self, *exc):
-        self.stop()
+    def __exit__(self, exc_type, exc, traceback):
+        left = self.stop()
+        if left:
+            if exc_type is None:
+                raise LeftBehind(left)
+            log(f"and {left}")  # what broke first is what the caller hears of
         return False
 
     def start(self):
@@ -375,14 +468,29 @@ class Session:
         self.callers_home = {}
 
     def stop(self):
-        """Ends every program and server of the session, newest first; removes its folder."""
+        """Ends every program and server of the session, newest first, and what they started;
+        takes away the file systems mounted in its folders and removes them. Returns what is left
+        all the same, said in words, or "" when nothing is."""
+        folders = [folder for folder in [self.folder] + self.folders if folder]
+        runtimes = {os.path.join(self.folder, "runtime")} if self.folder else set()
+        runtimes |= set(self.folders)
+        # A program's first question to the portals has D-Bus start the document portal, which
+        # mounts a file system at XDG_RUNTIME_DIR/doc; ended, it leaves that mounted. Taken away
+        # first, while the portal still serves it, then again for one that came later.
+        _unmount_under(folders)
         for _, process in reversed(self.processes):
             _end(process)
         self.processes = []
+        _end_processes_of(runtimes)
+        _unmount_under(folders)
         self._leave_private_home()
-        if self.folder:
-            shutil.rmtree(self.folder, ignore_errors=True)
-            self.folder = None
+        for folder in folders:
+            shutil.rmtree(folder, ignore_errors=True)
+        self.folder, self.folders = None, []
+        left = [f"the mount {path}" for path in _mounts_under(folders)]
+        left += [f"the process {pid} ({_command_of(pid)})" for pid in _processes_of(runtimes)]
+        left += [f"the folder {folder}" for folder in folders if os.path.lexists(folder)]
+        return f"the session left behind {', '.join(left)}" if left else ""
 
     def apply(self):
         """Makes this process's environment the session's (for pyatspi and xdotool here)."""
@@ -934,7 +1042,7 @@ def expect_message_closed(game):
 def dismiss_result(game, message, how="keyboard"):
     """Return on the message box once it has the keyboard, a click on its OK, or AT-SPI's Press
     on OK; waits for it to close."""
-    ok = game.find(message, "push button", "OK")
+    ok = game.find(message, PUSH_BUTTON, "OK")
     if how == "action":
         act(game, ok, "Press", "Click")
     elif how == "pointer":
@@ -1128,7 +1236,7 @@ def _status_of_a_session_that_failed(error):
     if isinstance(error, MissingTool):
         log(f"skipped: {error}")
         return SKIPPED
-    if isinstance(error, Stopped):
+    if isinstance(error, (Stopped, LeftBehind)):
         log(f"FAILED: {error}")
     else:
         log(f"FAILED: the session did not start: {error}")
@@ -1203,8 +1311,7 @@ def run_in_session(argv):
         log(f"skipped: {missing}")
         return SKIPPED
     except (Failure, Stopped) as error:
-        log(f"FAILED: the session did not start: {error}")
-        return 1
+        return _status_of_a_session_that_failed(error)
 
 
 def main(argv):

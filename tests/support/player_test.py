@@ -10,6 +10,7 @@ Exit status: 0 passed, 1 failed (unittest's); the session's cases are skipped wi
 dbus-daemon and gsettings.
 """
 
+import glob
 import json
 import os
 import shutil
@@ -227,6 +228,80 @@ class PrivateSession(unittest.TestCase):
         after = sorted((root, tuple(sorted(files)), os.stat(root).st_mtime_ns)
                        for root, _, files in os.walk(self.caller))
         self.assertEqual(after, self.before, "the caller's home changed")
+
+
+DOCUMENT_PORTAL = "/usr/libexec/xdg-document-portal"
+# Run inside the session: asks for the document portal's folder, which has D-Bus start the portal
+# and the portal mount its file system there, as a program's first question to the portals does.
+ASKS_FOR_THE_DOCUMENT_PORTAL = """
+import json, os, subprocess
+reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--reply-timeout=20000",
+                        "--dest=org.freedesktop.portal.Documents",
+                        "/org/freedesktop/portal/documents",
+                        "org.freedesktop.portal.Documents.GetMountPoint"],
+                       capture_output=True, text=True, timeout=60)
+mounts = [line.split()[1] for line in open("/proc/self/mounts")]
+runtime = os.environ["XDG_RUNTIME_DIR"]
+print(json.dumps({"runtime": runtime, "reply": reply.stdout + reply.stderr,
+                  "mounted": [m for m in mounts if m.startswith(runtime + os.sep)]}))
+"""
+
+
+def mounts_under(folder):
+    with open("/proc/self/mounts") as file:
+        return [line.split()[1] for line in file if line.split()[1].startswith(folder + os.sep)]
+
+
+def processes_of(runtime):
+    """The processes whose environment has this session's runtime folder."""
+    found = []
+    for environ in glob.glob("/proc/[0-9]*/environ"):
+        try:
+            with open(environ, "rb") as file:
+                variables = file.read().split(b"\0")
+        except OSError:
+            continue
+        if f"XDG_RUNTIME_DIR={runtime}".encode() in variables:
+            found.append(int(environ.split("/")[2]))
+    return found
+
+
+@unittest.skipUnless(shutil.which("dbus-daemon") and shutil.which("dbus-send")
+                     and os.access(DOCUMENT_PORTAL, os.X_OK),
+                     "needs dbus-daemon and dbus-send (dbus) and xdg-document-portal "
+                     "(xdg-desktop-portal)")
+class SessionLeavesNothing(unittest.TestCase):
+    def test_the_document_portal_s_mount_ends_with_the_session(self):
+        result = subprocess.run([sys.executable, player.__file__, "session", "--",
+                                 sys.executable, "-c", ASKS_FOR_THE_DOCUMENT_PORTAL],
+                                capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        found = json.loads(result.stdout.strip().splitlines()[-1])
+        runtime, session = found["runtime"], os.path.dirname(found["runtime"])
+        if not found["mounted"]:
+            self.skipTest(f"the document portal mounted nothing here: {found['reply'].strip()}")
+        self.assertEqual(mounts_under(session), [], "the session left mounts behind")
+        self.assertEqual(processes_of(runtime), [], "the session left processes behind")
+        self.assertFalse(os.path.exists(session), "the session's folder outlived it")
+
+    @unittest.skipUnless(os.getuid() == 0 and shutil.which("mount"),
+                         "mounts a file system of its own: needs root")
+    def test_a_session_that_leaves_a_mount_behind_fails(self):
+        # A mount in the session's folder that nothing takes away, as the document portal's was.
+        with mock.patch.object(player, "_unmount_under", lambda folders: None):
+            session = player.Session()
+            with self.assertRaisesRegex(player.LeftBehind,
+                                        r"^the session left behind the mount (\S+)/runtime/left, "
+                                        r"the folder \1$"):
+                with session:
+                    runtime = session.variables["XDG_RUNTIME_DIR"]
+                    os.mkdir(os.path.join(runtime, "left"))
+                    subprocess.run(["mount", "-t", "tmpfs", "canterly-test",
+                                    os.path.join(runtime, "left")], check=True, timeout=30)
+        folder = os.path.dirname(runtime)
+        player._unmount_under([folder])
+        shutil.rmtree(folder, ignore_errors=True)
+        self.assertEqual(mounts_under(folder), [])
 
 
 if __name__ == "__main__":

@@ -209,14 +209,7 @@ def play(program, kwin_keys, compositor, mode, logs):
         return skip("needs weston's headless backend")
     x11 = mode == "xwayland" or (mode == "desktop" and compositor == "mutter")
     with player.Session(atspi=True, logs=logs) as session:
-        session.folders = []
-        try:
-            return play_in(session, program, kwin_keys, compositor, mode, x11)
-        finally:
-            for process_name, process in list(session.processes):
-                session.end(process)
-            for folder in session.folders:
-                shutil.rmtree(folder, ignore_errors=True)
+        return play_in(session, program, kwin_keys, compositor, mode, x11)
 
 
 def play_in(session, program, kwin_keys, compositor, mode, x11):
@@ -280,7 +273,7 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
                  timeout=player.STEP_TIMEOUT)
             keys.press("Return")
         else:
-            act(tree, tree.find(message, "push button", "OK"), "OK")
+            act(tree, tree.find(message, player.PUSH_BUTTON, "OK"), "OK")
         poll("the message to close", lambda: tree.window("Canterly", "alert") is None,
              timeout=player.STEP_TIMEOUT)
         score = player.expect_settled(tree, race, status, "100", outcome, odds=odds)
