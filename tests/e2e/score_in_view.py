@@ -26,7 +26,6 @@ Exit status: 0 passed, 1 failed, 77 skipped because a tool it needs is not insta
 import glob
 import json
 import os
-import shutil
 import subprocess
 import sys
 
@@ -162,9 +161,8 @@ def run_on_sway(program, case, out, scaled):
     path = os.path.join(out, f"{case}-{'scaled' if scaled else 'unscaled'}.png")
     result = {}
     with player.Session(atspi=True, logs=out) as session:
-        session.folders = []
         session.apply()
-        try:
+        if True:
             desktop = Desktop(session, "sway", session.logs,
                               sway_output=f"mode {width}x{height} scale {scale}")
             swaysock = poll("sway's IPC socket", lambda: next(
@@ -184,7 +182,7 @@ def run_on_sway(program, case, out, scaled):
                 horse1.queryAction().doAction(0)
                 race = game.wait_window(player.RACE_WINDOW)
                 message, _ = player.result_message(game)
-                message_ok = game.find(message, "push button", "OK")
+                message_ok = game.find(message, player.PUSH_BUTTON, "OK")
                 message_ok.queryAction().doAction(0)
                 player.expect_message_closed(game)
                 score = game.find(race, "text", "Your score")
@@ -215,11 +213,6 @@ def run_on_sway(program, case, out, scaled):
                                       scaled))
 
             return player.verdict(session, play), result
-        finally:
-            for _name, process in list(session.processes):
-                session.end(process)
-            for folder in session.folders:
-                shutil.rmtree(folder, ignore_errors=True)
 
 
 def run_once(program, out, case, scaled):
