@@ -4,10 +4,10 @@
 # listed in the README's section "Workarounds".
 
 # canterly_workaround_marks(<out> <source dir>): "file:line: (VERSIONS): ..." for every mark in
-# the program's sources (the folders rules, layout, desktop and game), its first line.
+# the program's sources (the rooms rules, layout, desktop, accessibility, windows), its first line.
 function(canterly_workaround_marks out source_dir)
     set(marks "")
-    foreach(folder rules layout desktop game)
+    foreach(folder rules layout desktop accessibility windows)
         file(GLOB files RELATIVE "${source_dir}" "${source_dir}/${folder}/*.h"
              "${source_dir}/${folder}/*.cpp")
         list(SORT files)

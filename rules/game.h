@@ -39,7 +39,7 @@ std::optional<int> ticksLeft(const GameState& state);
 //
 // Two contracts bind the rules to the windows that run them:
 // - Every value an operation reads lives in GameState. A timer whose tick left the state as it
-//   found it sleeps until the state changes (game/sleepingtimers.h), so a tick that read
+//   found it sleeps until the state changes (windows/sleepingtimers.h), so a tick that read
 //   anything else would sleep through that value's change. m_settling is the one exception: it
 //   changes only inside a tick that changes the state as well.
 // - The message hook returns only when the player has dismissed the message, and meanwhile the
