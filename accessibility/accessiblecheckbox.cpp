@@ -1,4 +1,4 @@
-#include "accessiblecheckbox.h"
+#include "accessibility/accessiblecheckbox.h"
 
 #include <QAccessibleWidget>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "accessibleextents.h"
+#include "accessibility/accessibleextents.h"
 
 #include <QAccessible>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
-#include "accessibleinterfaces.h"
+#include "accessibility/accessibleinterfaces.h"
 
-#include "accessiblecheckbox.h"
-#include "accessibleextents.h"
-#include "accessibletext.h"
+#include "accessibility/accessiblecheckbox.h"
+#include "accessibility/accessibleextents.h"
+#include "accessibility/accessibletext.h"
 
 #include <QAccessibleWidget>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "accessibletext.h"
+#include "accessibility/accessibletext.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "labelledmessagebox.h"
+#include "accessibility/labelledmessagebox.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

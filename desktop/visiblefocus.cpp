@@ -1,4 +1,4 @@
-#include "visiblefocus.h"
+#include "desktop/visiblefocus.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 // Builds the widgets of a window from its layout table, and the window itself around them.
-#include "controls.h"
+#include "layout/controls.h"
 
 #include <QAction>
 #include <QApplication>

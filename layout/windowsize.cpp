@@ -1,6 +1,6 @@
-#include "windowsize.h"
+#include "layout/windowsize.h"
 
-#include "x11desktop.h"
+#include "desktop/x11desktop.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -1,6 +1,6 @@
-#include "game.h"
+#include "rules/game.h"
 
-#include "numbertext.h"
+#include "rules/numbertext.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gamestate.h"
-#include "random.h"
+#include "rules/gamestate.h"
+#include "rules/random.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "aboutwindow.h"
+#include "windows/aboutwindow.h"
 
-#include "controls.h"
+#include "layout/controls.h"
 
 #include <QPushButton>
 #include <QStringList>

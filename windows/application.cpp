@@ -1,6 +1,6 @@
-#include "application.h"
+#include "windows/application.h"
 
-#include "buildinfo.h"
+#include "windows/buildinfo.h"
 
 #include <QApplication>
 #include <QByteArray>

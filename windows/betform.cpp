@@ -1,6 +1,6 @@
-#include "betform.h"
+#include "windows/betform.h"
 
-#include "controls.h"
+#include "layout/controls.h"
 
 #include <QCheckBox>
 #include <QLabel>

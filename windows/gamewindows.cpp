@@ -1,13 +1,13 @@
-#include "gamewindows.h"
+#include "windows/gamewindows.h"
 
-#include "aboutwindow.h"
-#include "accessibleinterfaces.h"
-#include "betform.h"
-#include "hiddenwindowinputfilter.h"
-#include "messagebox.h"
-#include "racewindow.h"
-#include "spokenstate.h"
-#include "windowsize.h"
+#include "accessibility/accessibleinterfaces.h"
+#include "desktop/hiddenwindowinputfilter.h"
+#include "layout/windowsize.h"
+#include "windows/aboutwindow.h"
+#include "windows/betform.h"
+#include "windows/messagebox.h"
+#include "windows/racewindow.h"
+#include "windows/spokenstate.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -13,9 +13,9 @@
 // operation resumes (see the contracts on Game in game.h). The windows' sizes and places follow
 // the screens, not the state (windowsize.h).
 
-#include "game.h"
-#include "sleepingtimers.h"
-#include "visiblefocus.h"
+#include "desktop/visiblefocus.h"
+#include "rules/game.h"
+#include "windows/sleepingtimers.h"
 
 #include <QObject>
 #include <cstddef>

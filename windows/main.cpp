@@ -1,9 +1,9 @@
-#include "application.h"
-#include "betform.h"
-#include "colorscheme.h"
-#include "desktopplatform.h"
-#include "gamewindows.h"
-#include "random.h"
+#include "desktop/colorscheme.h"
+#include "desktop/desktopplatform.h"
+#include "rules/random.h"
+#include "windows/application.h"
+#include "windows/betform.h"
+#include "windows/gamewindows.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
-#include "messagebox.h"
+#include "windows/messagebox.h"
 
-#include "labelledmessagebox.h"
+#include "accessibility/labelledmessagebox.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "racewindow.h"
+#include "windows/racewindow.h"
 
-#include "controls.h"
-#include "menukeys.h"
-#include "windowsize.h"
+#include "desktop/menukeys.h"
+#include "layout/controls.h"
+#include "layout/windowsize.h"
 
 #include <QApplication>
 #include <QLabel>

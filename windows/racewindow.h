@@ -1,8 +1,8 @@
 #pragma once
 
-#include "layoutscale.h"
-#include "screenfit.h"
-#include "windowsize.h"
+#include "layout/layoutscale.h"
+#include "layout/screenfit.h"
+#include "layout/windowsize.h"
 
 #include <QMainWindow>
 #include <QPixmap>

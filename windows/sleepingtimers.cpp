@@ -1,4 +1,4 @@
-#include "sleepingtimers.h"
+#include "windows/sleepingtimers.h"
 
 #include <algorithm>
 

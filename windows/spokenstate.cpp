@@ -1,8 +1,8 @@
-#include "spokenstate.h"
+#include "windows/spokenstate.h"
 
-#include "accessibleinterfaces.h"
-#include "accessibletext.h"
-#include "game.h"
+#include "accessibility/accessibleinterfaces.h"
+#include "accessibility/accessibletext.h"
+#include "rules/game.h"
 
 #include <QEvent>
 #include <QLabel>

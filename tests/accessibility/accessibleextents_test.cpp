@@ -1,6 +1,6 @@
 // Logical places on the screen in device pixels and back, at the screen's device pixel ratio
 // (the test runs at 1, 1.5 and 2).
-#include "accessibleextents.h"
+#include "accessibility/accessibleextents.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,11 +1,11 @@
-#include "accessibletext.h"
-#include "betform.h"
-#include "gamewindows.h"
-#include "layout.h"
-#include "messageboxes.h"
-#include "racewindow.h"
-#include "scriptedrandom.h"
-#include "windowsfixture.h"
+#include "accessibility/accessibletext.h"
+#include "layout/layout.h"
+#include "tests/support/messageboxes.h"
+#include "tests/support/scriptedrandom.h"
+#include "tests/support/windowsfixture.h"
+#include "windows/betform.h"
+#include "windows/gamewindows.h"
+#include "windows/racewindow.h"
 
 #include <QAccessible>
 #include <QCheckBox>

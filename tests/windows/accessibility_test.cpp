@@ -1,12 +1,12 @@
-#include "aboutwindow.h"
-#include "betform.h"
-#include "gamewindows.h"
-#include "messageboxes.h"
-#include "racewindow.h"
-#include "scriptedrandom.h"
-#include "spokenstate.h"
-#include "typing.h"
-#include "windowsfixture.h"
+#include "tests/support/messageboxes.h"
+#include "tests/support/scriptedrandom.h"
+#include "tests/support/typing.h"
+#include "tests/support/windowsfixture.h"
+#include "windows/aboutwindow.h"
+#include "windows/betform.h"
+#include "windows/gamewindows.h"
+#include "windows/racewindow.h"
+#include "windows/spokenstate.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -3,10 +3,10 @@
 // what they tell an assistive technology, on each screen this runs on; and its timer ticks the
 // rules from the start all the same.
 
-#include "betform.h"
-#include "gamewindows.h"
-#include "racewindow.h"
-#include "scriptedrandom.h"
+#include "tests/support/scriptedrandom.h"
+#include "windows/betform.h"
+#include "windows/gamewindows.h"
+#include "windows/racewindow.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -1,10 +1,10 @@
-#include "betform.h"
-#include "gamewindows.h"
-#include "messageboxes.h"
-#include "numbertext.h"
-#include "racewindow.h"
-#include "randomgame.h"
-#include "typing.h"
+#include "rules/numbertext.h"
+#include "tests/support/messageboxes.h"
+#include "tests/support/randomgame.h"
+#include "tests/support/typing.h"
+#include "windows/betform.h"
+#include "windows/gamewindows.h"
+#include "windows/racewindow.h"
 
 #include <QAction>
 #include <QApplication>
