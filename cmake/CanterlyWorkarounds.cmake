@@ -1,7 +1,7 @@
 # The workarounds in the sources: every one is marked by a comment
 #   // Workaround (VERSIONS): what and why. Re-check when ... changes.
 # naming the versions of Qt and of the desktop programs it was found with, and every one is
-# listed in the README's section "Workarounds".
+# listed in the section "Workarounds" of CONTRIBUTING.md.
 
 # canterly_workaround_marks(<out> <source dir>): "file:line: (VERSIONS): ..." for every mark in
 # the program's sources (the rooms rules, layout, desktop, accessibility, windows), its first line.
@@ -37,5 +37,5 @@ if(DEFINED Qt6_VERSION AND Qt6_VERSION VERSION_GREATER 6.4.2)
         endif()
     endforeach()
     message(NOTICE "Qt ${Qt6_VERSION} is newer than 6.4.2, which these workarounds were found on; "
-                   "re-check each (README, Workarounds):${canterly_qt_marks}")
+                   "re-check each (CONTRIBUTING.md, Workarounds):${canterly_qt_marks}")
 endif()

@@ -1,13 +1,13 @@
 # cmake -DSOURCE_DIR=... -P CheckWorkarounds.cmake
-# Fails when the workaround marks in the sources and the README's list of them disagree: each
-# file holds as many marks as the list has rows naming it (a row starts with `file:function`).
+# Fails when the workaround marks in the sources and the list of them in CONTRIBUTING.md disagree:
+# each file holds as many marks as the list has rows naming it (a row starts with `file:function`).
 include("${CMAKE_CURRENT_LIST_DIR}/CanterlyWorkarounds.cmake")
 
 canterly_workaround_marks(marks "${SOURCE_DIR}")
-file(READ "${SOURCE_DIR}/README.md" readme)
+file(READ "${SOURCE_DIR}/CONTRIBUTING.md" readme)
 string(FIND "${readme}" "\n## Workarounds\n" start)
 if(start EQUAL -1)
-    message(FATAL_ERROR "README.md has no section \"## Workarounds\"")
+    message(FATAL_ERROR "CONTRIBUTING.md has no section \"## Workarounds\"")
 endif()
 string(SUBSTRING "${readme}" ${start} -1 section)
 string(SUBSTRING "${section}" 1 -1 rest)
@@ -42,7 +42,7 @@ foreach(file IN LISTS all)
 endforeach()
 if(problems)
     list(JOIN marks "\n  " shown)
-    message(FATAL_ERROR "The workaround marks and the README's list differ:${problems}\n"
+    message(FATAL_ERROR "The workaround marks and the list in CONTRIBUTING.md differ:${problems}\n"
                         "The marks:\n  ${shown}")
 endif()
 list(LENGTH marks count)
