@@ -130,52 +130,6 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     heldMessages.push_back(std::move(message));
 }
 
-// Workaround (Qt 6.4.2): Qt's own options, written out here as Qt lists them nowhere.
-// Re-check when Qt changes.
-// What QApplication and its X11 and Wayland platform plugins take out of the line (Qt 6.4),
-// with a value and without.
-constexpr const char* qtOptionsWithValue[] = {"platform",
-                                              "platformpluginpath",
-                                              "platformtheme",
-                                              "plugin",
-                                              "qwindowgeometry",
-                                              "qwindowicon",
-                                              "qwindowtitle",
-                                              "geometry",
-                                              "title",
-                                              "icon",
-                                              "session",
-                                              "display",
-                                              "name",
-                                              "visual",
-                                              "style",
-                                              "stylesheet",
-                                              "qmljsdebugger"};
-constexpr const char* qtFlags[] = {"reverse", "testability", "nograb", "dograb", "widgetcount"};
-
-// Workaround (Qt 6.4.2): Qt reads its options only as "-name value"; "-name=value" it leaves in
-// argv unread, so the option would be silently ignored. Re-check when Qt parses that form.
-// Returns the first Qt option written so, if any; -style=NAME and -stylesheet=FILE Qt reads.
-std::optional<QString> qtOptionWithEqualsSign(const QStringList& arguments)
-{
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (argument == QLatin1String("--"))
-            break;
-        const qsizetype equals = argument.indexOf(QLatin1Char('='));
-        if (!argument.startsWith(QLatin1Char('-')) || equals < 0)
-            continue;
-        QString name = argument.left(equals);
-        name.remove(0, name.startsWith(QLatin1String("--")) ? 2 : 1);
-        if (name == QLatin1String("style") || name == QLatin1String("stylesheet"))
-            continue;
-        for (const char* option : qtOptionsWithValue)
-            if (name == QLatin1String(option))
-                return name;
-    }
-    return std::nullopt;
-}
-
 // Workaround (Qt 6.4.2): a window of 99999999x99999999 crashes Qt's painting, and a geometry it
 // cannot read it silently ignores. Re-check when Qt bounds the geometry itself.
 // Whether a window geometry as X11 writes it, [=][WxH][{+-}X{+-}Y], stays within what Qt can
@@ -198,12 +152,25 @@ bool sensibleGeometry(const QString& geometry)
     return true;
 }
 
-QStringList argumentList(int argc, char* argv[])
+QString helpText()
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
+    return QStringLiteral("Usage: %1 [options]\n"
+                          "Bet on a race between two horses.\n"
+                          "\n"
+                          "Options:\n"
+                          "  -h, --help     Show this help and exit.\n"
+                          "  -v, --version  Show the version and exit.\n"
+                          "\n"
+                          "Qt's own options, such as -platform NAME, -display DISPLAY and "
+                          "-style STYLE,\n"
+                          "are accepted as well. See canterly(6).\n")
+        .arg(fromLatin1(buildinfo::programName));
+}
+
+QString versionText()
+{
+    return QStringLiteral("%1 %2\n").arg(fromLatin1(buildinfo::programName),
+                                         fromLatin1(buildinfo::version));
 }
 
 } // namespace
@@ -219,11 +186,49 @@ void describeApplication()
     QApplication::setWindowIcon(icon);
 }
 
+CommandLine::CommandLine(Request request, QString text)
+    : m_request(request), m_text(std::move(text))
+{
+}
+
+CommandLine CommandLine::beforeDisplay(int argc, char* argv[])
+{
+    bool version = false;
+    std::optional<QString> badGeometry;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == QLatin1String("--"))
+            break;
+        if (!argument.startsWith(QLatin1Char('-')))
+            continue;
+        // Single-dash words are options too, as Qt writes its own (-platform).
+        const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (name == QLatin1String("h") || name == QLatin1String("help"))
+            return CommandLine(Request::Help, helpText());
+        version = version || name == QLatin1String("v") || name == QLatin1String("version");
+        if ((name == QLatin1String("qwindowgeometry") || name == QLatin1String("geometry")) &&
+            i + 1 < argc && !badGeometry) {
+            const QString geometry = QString::fromLocal8Bit(argv[i + 1]);
+            if (!sensibleGeometry(geometry))
+                badGeometry = QStringLiteral("-%1 '%2'").arg(name, geometry);
+        }
+    }
+    if (version)
+        return CommandLine(Request::Version, versionText());
+    if (badGeometry)
+        return CommandLine(Request::Error,
+                           QStringLiteral("%1: %2 is not a window geometry WIDTHxHEIGHT+X+Y of at "
+                                          "most 16384 pixels each. Try '%1 --help'.\n")
+                               .arg(fromLatin1(buildinfo::programName), *badGeometry));
+    return CommandLine();
+}
+
 CommandLine::CommandLine(const QStringList& arguments)
 {
     const QString program = fromLatin1(buildinfo::programName);
     QCommandLineParser parser;
-    // Qt's own options are single-dash words (-platform); read them as words, not as letters.
+    // Single-dash words are options, as Qt writes its own: a -platform=NAME that Qt left unread
+    // is the unknown option 'platform', not the letters p, l, a, ...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
@@ -231,57 +236,23 @@ CommandLine::CommandLine(const QStringList& arguments)
                                      QStringLiteral("Show the version and exit."));
     parser.addOption(help);
     parser.addOption(version);
-    for (const char* name : qtOptionsWithValue)
-        parser.addOption(QCommandLineOption(fromLatin1(name), QString(), QStringLiteral("value")));
-    for (const char* name : qtFlags)
-        parser.addOption(QCommandLineOption(fromLatin1(name)));
     const bool parsed = parser.parse(arguments);
-    const std::optional<QString> withEquals = qtOptionWithEqualsSign(arguments);
-    QString badGeometry;
-    for (const char* name : {"qwindowgeometry", "geometry"})
-        if (parsed && parser.isSet(fromLatin1(name)) &&
-            !sensibleGeometry(parser.value(fromLatin1(name))))
-            badGeometry =
-                QStringLiteral("-%1 '%2'").arg(fromLatin1(name), parser.value(fromLatin1(name)));
 
-    // --help and --version win over whatever else is on the line.
     if (parser.isSet(help)) {
         m_request = Request::Help;
-        m_text = QStringLiteral("Usage: %1 [options]\n"
-                                "Bet on a race between two horses.\n"
-                                "\n"
-                                "Options:\n"
-                                "  -h, --help     Show this help and exit.\n"
-                                "  -v, --version  Show the version and exit.\n"
-                                "\n"
-                                "Qt's own options, such as -platform NAME, -display DISPLAY and "
-                                "-style STYLE,\n"
-                                "are accepted as well. See canterly(6).\n")
-                     .arg(program);
+        m_text = helpText();
     } else if (parser.isSet(version)) {
         m_request = Request::Version;
-        m_text = QStringLiteral("%1 %2\n").arg(program, fromLatin1(buildinfo::version));
+        m_text = versionText();
     } else if (!parsed) {
         m_request = Request::Error;
         m_text = QStringLiteral("%1: %2 Try '%1 --help'.\n").arg(program, parser.errorText());
-    } else if (withEquals) {
-        m_request = Request::Error;
-        m_text = QStringLiteral("%1: Qt's option '-%2' takes its value as the next argument "
-                                "(-%2 VALUE). Try '%1 --help'.\n")
-                     .arg(program, *withEquals);
-    } else if (!badGeometry.isEmpty()) {
-        m_request = Request::Error;
-        m_text = QStringLiteral("%1: %2 is not a window geometry WIDTHxHEIGHT+X+Y of at most "
-                                "16384 pixels each. Try '%1 --help'.\n")
-                     .arg(program, badGeometry);
     } else if (!parser.positionalArguments().isEmpty()) {
         m_request = Request::Error;
         m_text = QStringLiteral("%1: Unexpected argument '%2'. Try '%1 --help'.\n")
                      .arg(program, parser.positionalArguments().constFirst());
     }
 }
-
-CommandLine::CommandLine(int argc, char* argv[]) : CommandLine(argumentList(argc, argv)) {}
 
 std::optional<int> CommandLine::answer() const
 {

@@ -11,17 +11,20 @@ namespace canterly {
 // Sets the application's name, version, desktop file name and window icon.
 void describeApplication();
 
-// The program's own command line: -h/--help and -v/--version, nothing else, beside the options
-// that Qt takes itself (-platform, -display, -style, ...). It is judged from argv before any
-// display is opened, so that a wrong line gets its answer without one.
+// The program's own command line: -h/--help and -v/--version, nothing else. Qt takes its own
+// options (-platform, -display, -style, ...) out of the line as QApplication is made; what it
+// leaves is the program's.
 class CommandLine
 {
 public:
     enum class Request { Play, Help, Version, Error };
 
-    // Reads arguments as argv has them, the program's path first.
+    // What is answered from argv before Qt opens a display, and so without one: --help or
+    // --version, wherever they stand, and a window geometry that Qt would crash on (see
+    // sensibleGeometry in application.cpp). Any other line is Play here.
+    static CommandLine beforeDisplay(int argc, char* argv[]);
+    // Reads what Qt left of the line (QCoreApplication::arguments()), the program's path first.
     explicit CommandLine(const QStringList& arguments);
-    CommandLine(int argc, char* argv[]);
 
     Request request() const { return m_request; }
     // What to print: the help text, the version line or the error line, each ending in '\n'.
@@ -31,6 +34,9 @@ public:
     std::optional<int> answer() const;
 
 private:
+    CommandLine() = default;
+    CommandLine(Request request, QString text);
+
     Request m_request = Request::Play;
     QString m_text;
 };

@@ -9,14 +9,16 @@
 
 int main(int argc, char* argv[])
 {
-    // The whole line is judged before the display is opened, Qt's own options included.
-    if (const std::optional<int> status = canterly::CommandLine(argc, argv).answer())
+    if (const std::optional<int> status = canterly::CommandLine::beforeDisplay(argc, argv).answer())
         return *status;
 
     canterly::choosePlatformForDesktop(argc, argv);
     canterly::DisplayCheck displayCheck;
     QApplication app(argc, argv); // takes Qt's own options out of argv
     displayCheck.release();
+    if (const std::optional<int> status =
+            canterly::CommandLine(QCoreApplication::arguments()).answer())
+        return *status;
 
     if (!canterly::screenDepthSupported())
         return 1;
