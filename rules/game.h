@@ -2,6 +2,7 @@
 
 #include "rules/gamestate.h"
 #include "rules/random.h"
+#include "rules/track.h"
 
 #include <functional>
 #include <optional>
@@ -12,10 +13,9 @@ namespace canterly {
 // Tells the player something and returns once the player has dismissed it.
 using MessageHook = std::function<void(const std::string& text)>;
 
-// Race geometry, in twips.
-inline constexpr float startPosition = 240;
-inline constexpr float finishThreshold = 5520;
-inline constexpr double stepPerSpeedUnit = 30;
+// What a click on the score in the race window costs, in points. The message that tells the
+// player says it in words ("ten points").
+inline constexpr int scoreBoxPenaltyPoints = 10;
 
 // What a state says about its race, read as the rules read it, for those that tell the player
 // about the race (the screen reader's narration) and for the tests.
