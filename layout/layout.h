@@ -33,6 +33,19 @@ struct Control
 
 using Controls = std::span<const Control* const>;
 
+// A menu or a menu item: its object name and its text, with its access key after the '&'.
+struct MenuItem
+{
+    const char* name;
+    const char* text;
+};
+
+struct Menu
+{
+    MenuItem title;
+    std::span<const MenuItem* const> items;
+};
+
 struct Window
 {
     const char* name;
@@ -93,6 +106,18 @@ inline constexpr Control Money{
 inline constexpr const Control* controls[] = {
     &Status, &Label1, &Racing, &Label3, &FinishLine, &pHorse1, &Label2, &Text1,  &Text2,  &pHorse2,
     &Label6, &Label4, &Line1,  &Label9, &Odds,       &Line2,   &Label7, &Label5, &Label8, &Money,
+};
+
+// The race window's menu bar, menu by menu, each menu's items in order. The betting and About
+// windows take the Exit item's keys too.
+inline constexpr MenuItem mnuFileExt{"mnuFileExt", "E&xit"};
+inline constexpr MenuItem mnuFilePagain{"mnuFilePagain", "Play again"};
+inline constexpr MenuItem mnuFileAbout{"mnuFileAbout", "About"};
+inline constexpr const MenuItem* fileItems[] = {&mnuFileExt, &mnuFilePagain};
+inline constexpr const MenuItem* helpItems[] = {&mnuFileAbout};
+inline constexpr Menu menus[] = {
+    {.title = {"mnuFile", "F&ile"}, .items = fileItems},
+    {.title = {"mnuHelp", "Help"}, .items = helpItems},
 };
 
 } // namespace race

@@ -4,9 +4,11 @@
 #include "layout/controls.h"
 #include "layout/windowsize.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,9 +23,6 @@ namespace {
 
 constexpr int pictureWidth = 109; // the horse bitmap at the native scale
 constexpr int pictureHeight = 127;
-
-const char* const fileMenu = QT_TRANSLATE_NOOP("canterly::RaceWindow", "F&ile");
-const char* const helpMenu = QT_TRANSLATE_NOOP("canterly::RaceWindow", "Help");
 
 // The application's style, except that the keyboard can highlight a greyed-out menu item, as
 // on most desktops: Down from "Exit" stops on a greyed "Play again", where a screen reader says
@@ -46,22 +45,26 @@ public:
 
 RaceWindow::RaceWindow(QTimer& timer, QWidget* parent) : QMainWindow(parent), m_timer(&timer)
 {
-    auto* file = menuBar()->addMenu(tr(fileMenu));
-    file->setObjectName(QStringLiteral("mnuFile"));
-    m_exit = newExitAction(this);
-    file->addAction(m_exit);
-    m_playAgain = file->addAction(tr("Play again"));
-    m_playAgain->setObjectName(QStringLiteral("mnuFilePagain"));
-    // Greyed out during a race, when its key does nothing either.
-    m_playAgain->setShortcut(QKeySequence::New);
-    auto* help = menuBar()->addMenu(tr(helpMenu));
-    help->setObjectName(QStringLiteral("mnuHelp"));
-    m_about = help->addAction(tr("About"));
-    m_about->setObjectName(QStringLiteral("mnuFileAbout"));
     auto* menuStyle = new GreyedItemsReachable;
     menuStyle->setParent(this);
-    file->setStyle(menuStyle);
-    help->setStyle(menuStyle);
+    for (const layout::Menu& menu : layout::race::menus) {
+        QMenu* built = menuBar()->addMenu(QString::fromUtf8(menu.title.text));
+        built->setObjectName(QString::fromUtf8(menu.title.name));
+        built->setStyle(menuStyle);
+        for (const layout::MenuItem* item : menu.items) {
+            QAction* action = item == &layout::race::mnuFileExt
+                                  ? newExitAction(this)
+                                  : new QAction(QString::fromUtf8(item->text), this);
+            action->setObjectName(QString::fromUtf8(item->name));
+            built->addAction(action);
+            m_menuItems.emplace_back(item, action);
+        }
+    }
+    m_exit = menuItem(layout::race::mnuFileExt);
+    m_playAgain = menuItem(layout::race::mnuFilePagain);
+    m_about = menuItem(layout::race::mnuFileAbout);
+    // Greyed out during a race, when its key does nothing either.
+    m_playAgain->setShortcut(QKeySequence::New);
     if (MenuBarKeys::needed())
         new MenuBarKeys(menuBar());
     new MnemonicChordKeys(menuBar());
@@ -85,8 +88,8 @@ RaceWindow::RaceWindow(QTimer& timer, QWidget* parent) : QMainWindow(parent), m_
     };
 
     // What a screen reader says for the controls that show no text of their own.
-    m_controls.pHorse1->setAccessibleName(tr("Horse 1"));
-    m_controls.pHorse2->setAccessibleName(tr("Horse 2"));
+    m_controls.pHorse1->setAccessibleName(QStringLiteral("Horse 1"));
+    m_controls.pHorse2->setAccessibleName(QStringLiteral("Horse 2"));
     nameAfterCaption(m_controls.Money, built.get<race::Label8>());
 
     // Each picture paints its whole rectangle, in the window's own background colour around
@@ -108,6 +111,14 @@ RaceWindow::RaceWindow(QTimer& timer, QWidget* parent) : QMainWindow(parent), m_
 QTimer* RaceWindow::startRaceTimer(QObject* parent)
 {
     return startPreciseTimer(parent, "Timer1", 100);
+}
+
+QAction* RaceWindow::menuItem(const layout::MenuItem& item) const
+{
+    for (const auto& [listed, action] : m_menuItems)
+        if (listed == &item)
+            return action;
+    return nullptr;
 }
 
 int RaceWindow::menuBarHeight() const

@@ -6,6 +6,8 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -69,6 +71,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The action built for a row of layout::race::menus.
+    QAction* menuItem(const layout::MenuItem& item) const;
     // After a fit: the horses where they stood, at the new scale.
     void placeHorses();
     void drawHorses();
@@ -77,6 +81,7 @@ private:
     Controls m_controls{};
     float m_horseLeft[2] = {layout::race::pHorse1.place.left, layout::race::pHorse2.place.left};
     double m_horsesDrawnAt = 0; // the twips per pixel of the pictures shown
+    std::vector<std::pair<const layout::MenuItem*, QAction*>> m_menuItems;
     QAction* m_exit = nullptr;
     QAction* m_playAgain = nullptr;
     QAction* m_about = nullptr;
