@@ -7,7 +7,7 @@
 
 namespace canterly {
 
-AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent)
+AboutWindow::AboutWindow(QWidget* parent) : FittedWindow(parent)
 {
     m_fit.open(this, this, layout::about::window, layout::about::controls);
     m_done = m_fit.controls().get<layout::about::Done>();
@@ -24,17 +24,6 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent)
     m_done->setFocus();
     connect(m_done, &QPushButton::clicked, this, &QWidget::hide);
     m_exit = addQuitShortcut(this);
-}
-
-void AboutWindow::fitToScreen(Fitting fitting)
-{
-    m_fit.fitAgain(fitting);
-}
-
-void AboutWindow::showEvent(QShowEvent* event)
-{
-    m_fit.showing();
-    QWidget::showEvent(event);
 }
 
 } // namespace canterly

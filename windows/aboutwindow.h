@@ -1,8 +1,6 @@
 #pragma once
 
-#include "layout/layoutscale.h"
-#include "layout/screenfit.h"
-#include "layout/windowsize.h"
+#include "windows/fittedwindow.h"
 
 #include <QWidget>
 
@@ -13,7 +11,7 @@ namespace canterly {
 
 // The About window: title, author and where to send comments. "Done" and the close control
 // hide it; it is only ever shown and hidden again.
-class AboutWindow final : public QWidget
+class AboutWindow final : public FittedWindow<QWidget>
 {
     Q_OBJECT
 
@@ -21,19 +19,11 @@ public:
     // Opens fitted to the screen at its layout's place (see windowsize.h).
     explicit AboutWindow(QWidget* parent = nullptr);
 
-    // Fits the window again to the screen it stands on.
-    void fitToScreen(Fitting fitting = Fitting::Again);
-    const LayoutScale& scale() const { return m_fit.scale(); }
-
     QPushButton* doneButton() const { return m_done; }
     // The standard Quit key, which ends the game from this window too.
     QAction* exitAction() const { return m_exit; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    ScreenFit m_fit;
     QPushButton* m_done = nullptr;
     QAction* m_exit = nullptr;
 };

@@ -9,7 +9,7 @@
 
 namespace canterly {
 
-BetForm::BetForm(QWidget* parent) : QWidget(parent)
+BetForm::BetForm(QWidget* parent) : FittedWindow(parent)
 {
     namespace bet = layout::bet;
     m_fit.open(this, this, bet::window, bet::controls);
@@ -33,17 +33,6 @@ BetForm::BetForm(QWidget* parent) : QWidget(parent)
 
     // The shortest interval there is without spinning: a 0 ms timer would fire whenever idle.
     m_timer = startPreciseTimer(this, "Timer1", 1);
-}
-
-void BetForm::fitToScreen(Fitting fitting)
-{
-    m_fit.fitAgain(fitting);
-}
-
-void BetForm::showEvent(QShowEvent* event)
-{
-    m_fit.showing();
-    QWidget::showEvent(event);
 }
 
 } // namespace canterly

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "layout/layoutscale.h"
-#include "layout/screenfit.h"
-#include "layout/windowsize.h"
+#include "windows/fittedwindow.h"
 
 #include <QWidget>
 
@@ -15,7 +13,7 @@ class QTimer;
 namespace canterly {
 
 // The betting window: the odds of the coming race, the stake and the two boxes that place the bet.
-class BetForm final : public QWidget
+class BetForm final : public FittedWindow<QWidget>
 {
     Q_OBJECT
 
@@ -35,10 +33,6 @@ public:
     // Opens fitted to the screen at its layout's place (see windowsize.h).
     explicit BetForm(QWidget* parent = nullptr);
 
-    // Fits the window again to the screen it stands on.
-    void fitToScreen(Fitting fitting = Fitting::Again);
-    const LayoutScale& scale() const { return m_fit.scale(); }
-
     const Controls& controls() const { return m_controls; }
     QCheckBox* horseBox(int number) const
     {
@@ -48,11 +42,7 @@ public:
     // The standard Quit key, which ends the game from this window too.
     QAction* exitAction() const { return m_exit; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    ScreenFit m_fit;
     Controls m_controls{};
     QTimer* m_timer = nullptr;
     QAction* m_exit = nullptr;

@@ -43,7 +43,7 @@ public:
 
 } // namespace
 
-RaceWindow::RaceWindow(QTimer& timer, QWidget* parent) : QMainWindow(parent), m_timer(&timer)
+RaceWindow::RaceWindow(QTimer& timer, QWidget* parent) : FittedWindow(parent), m_timer(&timer)
 {
     auto* menuStyle = new GreyedItemsReachable;
     menuStyle->setParent(this);
@@ -126,13 +126,7 @@ int RaceWindow::menuBarHeight() const
     return menuBar()->sizeHint().height();
 }
 
-void RaceWindow::fitToScreen(Fitting fitting)
-{
-    m_fit.fitAgain(fitting);
-    placeHorses();
-}
-
-void RaceWindow::placeHorses()
+void RaceWindow::fitted()
 {
     for (int number : {1, 2})
         moveHorse(number, m_horseLeft[number - 1]);
@@ -160,15 +154,13 @@ bool RaceWindow::eventFilter(QObject* watched, QEvent* event)
 
 void RaceWindow::showEvent(QShowEvent* event)
 {
-    if (m_fit.showing())
-        placeHorses();
+    FittedWindow::showEvent(event);
     // Drawn when first needed: the window starts hidden, and the betting window comes first.
     drawHorses();
     // A screen of another device pixel ratio needs the pictures drawn anew to stay sharp.
     if (windowHandle())
         connect(windowHandle(), &QWindow::screenChanged, this, &RaceWindow::drawHorses,
                 Qt::UniqueConnection);
-    QMainWindow::showEvent(event);
 }
 
 void RaceWindow::drawHorses()

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "layout/layoutscale.h"
-#include "layout/screenfit.h"
-#include "layout/windowsize.h"
+#include "windows/fittedwindow.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -18,7 +16,7 @@ namespace canterly {
 
 // The race window: two lanes with a horse each, the finish line, the bet, odds, result and
 // score, and the menu. Its timer and its events are connected by GameWindows.
-class RaceWindow final : public QMainWindow
+class RaceWindow final : public FittedWindow<QMainWindow>
 {
     Q_OBJECT
 
@@ -46,9 +44,6 @@ public:
 
     // The height that the menu bar takes above the client area, whatever the twips scale.
     int menuBarHeight() const;
-    // Fits the window again to the screen it stands on. The horses go back to their start; the
-    // binding puts them where the race has them.
-    void fitToScreen(Fitting fitting = Fitting::Again);
 
     const Controls& controls() const { return m_controls; }
     QLabel* horse(int number) const
@@ -61,7 +56,6 @@ public:
     QAction* playAgainAction() const { return m_playAgain; }
     QAction* aboutAction() const { return m_about; }
     QTimer* timer() const { return m_timer; }
-    const LayoutScale& scale() const { return m_fit.scale(); }
 
 Q_SIGNALS:
     void scoreClicked();
@@ -69,15 +63,14 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The horses where they stood, at the new scale.
+    void fitted() override;
 
 private:
     // The action built for a row of layout::race::menus.
     QAction* menuItem(const layout::MenuItem& item) const;
-    // After a fit: the horses where they stood, at the new scale.
-    void placeHorses();
     void drawHorses();
 
-    ScreenFit m_fit;
     Controls m_controls{};
     float m_horseLeft[2] = {layout::race::pHorse1.place.left, layout::race::pHorse2.place.left};
     double m_horsesDrawnAt = 0; // the twips per pixel of the pictures shown
