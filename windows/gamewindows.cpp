@@ -82,7 +82,7 @@ RaceWindow& GameWindows::raceWindow()
 }
 
 // Fitted to the screen now, as the refit for the desktop's frame when it first shows would have
-// fitted one made at the start. It is built showing the initial values: the next showState()
+// fitted one made at the start. It is bound showing the initial values: the next showState()
 // writes what the ticks so far have changed.
 void GameWindows::makeRaceWindow()
 {
@@ -105,12 +105,14 @@ void GameWindows::bindBetForm()
         {&GameState::OutOf, bet.OutOf},
     };
     m_textBoxes = {{&GameState::bet, bet.bet, &Game::setStake}};
+    showFirstValues(0, 0);
     bindTextBoxes(0);
 }
 
 void GameWindows::bindRaceWindow()
 {
     const RaceWindow::Controls& race = m_raceWindow->controls();
+    const std::size_t firstLabel = m_labels.size();
     m_labels.insert(m_labels.end(), {
                                         {&GameState::Racing, race.Racing},
                                         {&GameState::Odds, race.Odds},
@@ -123,8 +125,22 @@ void GameWindows::bindRaceWindow()
                                               {&GameState::Text1, race.Text1},
                                               {&GameState::Text2, race.Text2},
                                           });
-    bindTextBoxes(first);
     m_pictures = {{&GameState::pHorse1, 1}, {&GameState::pHorse2, 2}};
+    showFirstValues(firstLabel, first);
+    bindTextBoxes(first);
+}
+
+// The controls just bound show what m_shown holds for them: the layout gives them no text, and
+// what the state says first is GameState's to say.
+void GameWindows::showFirstValues(std::size_t firstLabel, std::size_t firstBox)
+{
+    for (std::size_t i = firstLabel; i < m_labels.size(); ++i)
+        m_labels[i].label->setText(toQString(m_shown.*m_labels[i].value));
+    for (std::size_t i = firstBox; i < m_textBoxes.size(); ++i)
+        showText(m_textBoxes[i].box, m_shown.*m_textBoxes[i].value);
+    if (m_raceWindow)
+        for (const auto& [left, horse] : m_pictures)
+            m_raceWindow->moveHorse(horse, m_shown.*left);
 }
 
 // What the player or an assistive technology writes into a box, not the binding itself, is the
@@ -227,7 +243,7 @@ void GameWindows::showState()
     if (!m_raceWindow && state.raceWindowShown)
         makeRaceWindow(); // to be shown
     // Until it is made, the race window has no bindings, and what m_shown holds for it stays
-    // what it is built showing.
+    // what it is bound showing.
     RaceWindow* race = m_raceWindow.get();
     BetForm& bet = *m_betForm;
 

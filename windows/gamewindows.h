@@ -96,6 +96,7 @@ private:
     void bindBetForm();
     void bindRaceWindow();
     void bindTextBoxes(std::size_t first);
+    void showFirstValues(std::size_t firstLabel, std::size_t firstBox);
     void connectRaceWindow();
     void connectBetForm();
     // Each event handler runs its rules operation through one of these: they write the state
@@ -124,7 +125,7 @@ private:
     std::unique_ptr<ScreenWatch> m_screenWatch;
     std::unique_ptr<SpokenState> m_spokenState; // the accessible descriptions
     SleepingTimers m_sleepingTimers;
-    GameState m_shown; // what the controls show now; they are built showing the initial values
+    GameState m_shown; // what the controls show now, GameState's defaults as they are bound
     std::vector<LabelBinding> m_labels;
     std::vector<TextBoxBinding> m_textBoxes;
     std::vector<PictureBinding> m_pictures;
