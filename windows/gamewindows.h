@@ -49,7 +49,7 @@ public:
     // until a bet, is made when first needed (to be shown, or by raceWindow()), the same as one
     // made at the start: while hidden it has no native window, shows nothing to the player or
     // an assistive technology and takes no input, and its timer ticks the rules all along.
-    // Made when needed, the game starts 1 to 4 ms sooner (about 35.3 against 37.3 ms, medians
+    // Made when needed, the game starts 1 to 4 ms sooner (about 35.2 against 37.3 ms, medians
     // of 21 starts) and holds about 830 kB less until the first bet (31.3 against 32.2 MB):
     // bench/RESULTS.md, "The race window: made at start or when first needed".
     // Closing either main window or choosing "Exit" emits ended(). The game starts from the
