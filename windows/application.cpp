@@ -280,6 +280,12 @@ DisplayCheck::~DisplayCheck()
     release();
 }
 
+void DisplayCheck::discard()
+{
+    heldMessages.clear();
+    release();
+}
+
 void DisplayCheck::release()
 {
     if (previousHandler == nullptr)

@@ -57,6 +57,9 @@ public:
     DisplayCheck& operator=(const DisplayCheck&) = delete;
 
     void release();
+    // Drops what Qt said and lets go, for a start that ends at once with a line of its own (a
+    // command line refused), which is then the one line.
+    void discard();
 };
 
 // Workaround (Qt 6.4.2): refuses a screen that Qt cannot paint on. Re-check when Qt changes.

@@ -15,10 +15,12 @@ int main(int argc, char* argv[])
     canterly::choosePlatformForDesktop(argc, argv);
     canterly::DisplayCheck displayCheck;
     QApplication app(argc, argv); // takes Qt's own options out of argv
-    displayCheck.release();
     if (const std::optional<int> status =
-            canterly::CommandLine(QCoreApplication::arguments()).answer())
+            canterly::CommandLine(QCoreApplication::arguments()).answer()) {
+        displayCheck.discard();
         return *status;
+    }
+    displayCheck.release();
 
     if (!canterly::screenDepthSupported())
         return 1;
