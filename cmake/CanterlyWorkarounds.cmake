@@ -2,7 +2,7 @@
 #   // Workaround (VERSIONS; REPORT): what and why. Re-check when ... changes.
 # naming the versions of Qt and of the desktop programs it was found with, and the upstream
 # report of the fault (QTBUG-NNNNN, an issue's address) or "not reported"; every one is listed
-# in the README's section "Workarounds" by the file and the function or class that holds it.
+# in the section "Workarounds" of CONTRIBUTING.md by the file and the function or class that holds it.
 
 # canterly_workaround_sources(<out> <source dir>): the program's C++ files, relative to the
 # source dir: every folder's but the tests', benchmarks', fuzz targets' and builds'.
@@ -108,6 +108,6 @@ if(DEFINED Qt6_VERSION AND Qt6_VERSION VERSION_GREATER CANTERLY_WORKAROUNDS_MEAS
         endif()
     endforeach()
     message(NOTICE "Qt ${Qt6_VERSION} is newer than ${CANTERLY_WORKAROUNDS_MEASURED_QT}, the newest "
-                   "these workarounds were measured on; re-check each (README, Workarounds):"
+                   "these workarounds were measured on; re-check each (CONTRIBUTING.md, Workarounds):"
                    "${canterly_qt_marks}")
 endif()

@@ -1,15 +1,15 @@
 # cmake -DSOURCE_DIR=... -P CheckWorkarounds.cmake
 cmake_minimum_required(VERSION 3.25)
-# Fails when the workaround marks in the sources and the README's table of them disagree: each
+# Fails when the workaround marks in the sources and CONTRIBUTING.md's table of them disagree: each
 # mark must name its upstream report (or "not reported") and be held by a function or class
 # that one row names as `file:function`, with the same report; each row must name one mark.
 include("${CMAKE_CURRENT_LIST_DIR}/CanterlyWorkarounds.cmake")
 
 canterly_workaround_marks(marks "${SOURCE_DIR}")
-file(READ "${SOURCE_DIR}/README.md" readme)
+file(READ "${SOURCE_DIR}/CONTRIBUTING.md" readme)
 string(FIND "${readme}" "\n## Workarounds\n" start)
 if(start EQUAL -1)
-    message(FATAL_ERROR "README.md has no section \"## Workarounds\"")
+    message(FATAL_ERROR "CONTRIBUTING.md has no section \"## Workarounds\"")
 endif()
 string(SUBSTRING "${readme}" ${start} -1 section)
 string(SUBSTRING "${section}" 1 -1 rest)
@@ -75,7 +75,7 @@ if(problems)
         list(GET fields 2 holder)
         string(APPEND shown "\n  ${file}:${line} held by ${holder}")
     endforeach()
-    message(FATAL_ERROR "The workaround marks and the README's table differ:${problems}\n"
+    message(FATAL_ERROR "The workaround marks and the table in CONTRIBUTING.md differ:${problems}\n"
                         "The marks:${shown}")
 endif()
 list(LENGTH marks count)

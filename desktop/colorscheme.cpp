@@ -1,6 +1,6 @@
-#include "colorscheme.h"
+#include "desktop/colorscheme.h"
 
-#include "x11desktop.h"
+#include "desktop/x11desktop.h"
 
 #include <QApplication>
 #include <QDBusAbstractInterface>

@@ -1,4 +1,4 @@
-#include "desktopplatform.h"
+#include "desktop/desktopplatform.h"
 
 #include <QByteArrayList>
 

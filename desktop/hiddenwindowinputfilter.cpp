@@ -1,4 +1,4 @@
-#include "hiddenwindowinputfilter.h"
+#include "desktop/hiddenwindowinputfilter.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "menukeys.h"
+#include "desktop/menukeys.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "scalesettings.h"
+#include "desktop/scalesettings.h"
 
 #include <QList>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "visiblefocus.h"
+#include "desktop/visiblefocus.h"
 
-#include "colorscheme.h"
+#include "desktop/colorscheme.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "x11desktop.h"
+#include "desktop/x11desktop.h"
 
 #include <QGuiApplication>
 #include <QWidget>

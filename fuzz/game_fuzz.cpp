@@ -2,8 +2,8 @@
 // every step the invariants of tests/support/randomgame.h: a finite score, one of the three
 // phases, horses on their grid, every race settled exactly once, on the horse, stake and odds
 // that were accepted.
-#include "game.h"
-#include "randomgame.h"
+#include "rules/game.h"
+#include "tests/support/randomgame.h"
 
 #include <cstdint>
 #include <cstdio>

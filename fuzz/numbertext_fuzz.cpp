@@ -1,6 +1,6 @@
 // Any bytes as a text: neither reading crashes or yields a non-finite value, and every number
 // text the game writes reads back to itself.
-#include "numbertext.h"
+#include "rules/numbertext.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Builds the widgets of a window from its layout table, and the window itself around them.
-#include "controls.h"
+#include "layout/controls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -168,8 +168,8 @@ BuiltControls buildControls(QWidget* client, layout::Controls controls, const La
 
 QAction* newExitAction(QObject* parent)
 {
-    auto* exit = new QAction(QApplication::translate("canterly::RaceWindow", "E&xit"), parent);
-    exit->setObjectName(QStringLiteral("mnuFileExt"));
+    auto* exit = new QAction(QString::fromUtf8(layout::race::mnuFileExt.text), parent);
+    exit->setObjectName(QString::fromUtf8(layout::race::mnuFileExt.name));
     QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
     if (keys.isEmpty())
         keys.append(QKeySequence(Qt::CTRL | Qt::Key_Q));

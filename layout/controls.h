@@ -1,7 +1,7 @@
 #pragma once
 
-#include "layout.h"
-#include "layoutscale.h"
+#include "layout/layout.h"
+#include "layout/layoutscale.h"
 
 #include <QKeySequence>
 #include <QList>

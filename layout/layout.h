@@ -2,7 +2,9 @@
 
 #include <span>
 
-// The controls of the three windows: kind, place and initial content, in twips (1440 an inch).
+// The controls of the three windows: kind, place and fixed content, in twips (1440 an inch). A
+// control that shows a value of the game's state has no text here: the binding writes the
+// state's first value into it as it binds it (GameState's defaults are the one place for them).
 // The windows are built from these tables, and the twips scale is chosen so that their texts fit.
 // Each control is a named constant, so that a window takes the ones it talks to by name and a
 // mistyped name does not compile; each window's table lists all of them in creation order.
@@ -33,6 +35,19 @@ struct Control
 
 using Controls = std::span<const Control* const>;
 
+// A menu or a menu item: its object name and its text, with its access key after the '&'.
+struct MenuItem
+{
+    const char* name;
+    const char* text;
+};
+
+struct Menu
+{
+    MenuItem title;
+    std::span<const MenuItem* const> items;
+};
+
 struct Window
 {
     const char* name;
@@ -53,7 +68,7 @@ inline constexpr Control Status{
 inline constexpr Control Label1{
     .name = "Label1", .kind = Kind::Label, .place = {240, 360, 615, 255}, .text = "Horse1:"};
 inline constexpr Control Racing{
-    .name = "Racing", .kind = Kind::Label, .place = {1320, 360, 1215, 255}, .text = "Not Racing"};
+    .name = "Racing", .kind = Kind::Label, .place = {1320, 360, 1215, 255}};
 inline constexpr Control Label3{
     .name = "Label3", .kind = Kind::Label, .place = {6360, 240, 855, 255}, .text = "Finish Line:"};
 inline constexpr Control FinishLine{
@@ -62,16 +77,10 @@ inline constexpr Control pHorse1{
     .name = "pHorse1", .kind = Kind::Picture, .place = {240, 840, 1695, 1935}};
 inline constexpr Control Label2{
     .name = "Label2", .kind = Kind::Label, .place = {240, 2880, 615, 255}, .text = "Horse2:"};
-inline constexpr Control Text1{.name = "Text1",
-                               .kind = Kind::TextBox,
-                               .place = {2160, 2880, 1455, 285},
-                               .text = "Text1",
-                               .hidden = true};
-inline constexpr Control Text2{.name = "Text2",
-                               .kind = Kind::TextBox,
-                               .place = {3960, 2880, 1695, 285},
-                               .text = "Text2",
-                               .hidden = true};
+inline constexpr Control Text1{
+    .name = "Text1", .kind = Kind::TextBox, .place = {2160, 2880, 1455, 285}, .hidden = true};
+inline constexpr Control Text2{
+    .name = "Text2", .kind = Kind::TextBox, .place = {3960, 2880, 1695, 285}, .hidden = true};
 inline constexpr Control pHorse2{
     .name = "pHorse2", .kind = Kind::Picture, .place = {240, 3240, 1695, 1935}};
 inline constexpr Control Label6{
@@ -92,7 +101,7 @@ inline constexpr Control Label5{
 inline constexpr Control Label8{
     .name = "Label8", .kind = Kind::Label, .place = {4560, 5280, 1215, 255}, .text = "Your score"};
 inline constexpr Control Money{
-    .name = "Money", .kind = Kind::ReadOnlyTextBox, .place = {4680, 5760, 855, 285}, .text = "100"};
+    .name = "Money", .kind = Kind::ReadOnlyTextBox, .place = {4680, 5760, 855, 285}};
 
 inline constexpr const Control* controls[] = {
     &Status, &Label1, &Racing, &Label3, &FinishLine, &pHorse1, &Label2, &Text1,  &Text2,  &pHorse2,
@@ -103,6 +112,18 @@ static_assert(resultRow.left == Label6.place.left && resultRow.top == Label6.pla
                   resultRow.left + resultRow.width == Money.place.left + Money.place.width &&
                   resultRow.top + resultRow.height == Money.place.top + Money.place.height,
               "the result row runs from \"Your bet:\" to the score box");
+
+// The race window's menu bar, menu by menu, each menu's items in order. The betting and About
+// windows take the Exit item's keys too.
+inline constexpr MenuItem mnuFileExt{"mnuFileExt", "E&xit"};
+inline constexpr MenuItem mnuFilePagain{"mnuFilePagain", "Play again"};
+inline constexpr MenuItem mnuFileAbout{"mnuFileAbout", "About"};
+inline constexpr const MenuItem* fileItems[] = {&mnuFileExt, &mnuFilePagain};
+inline constexpr const MenuItem* helpItems[] = {&mnuFileAbout};
+inline constexpr Menu menus[] = {
+    {.title = {"mnuFile", "F&ile"}, .items = fileItems},
+    {.title = {"mnuHelp", "Help"}, .items = helpItems},
+};
 
 } // namespace race
 
@@ -139,18 +160,13 @@ inline constexpr int stakeLength = 500;
 inline constexpr Control bet{.name = "bet",
                              .kind = Kind::TextBox,
                              .place = {1800, 1680, 735, 285},
-                             .text = "10",
                              .inFrame = true,
                              .maxLength = stakeLength};
-inline constexpr Control OutOf{.name = "OutOf",
-                               .kind = Kind::Label,
-                               .place = {2640, 1680, 1095, 255},
-                               .text = "Out of 100",
-                               .inFrame = true};
+inline constexpr Control OutOf{
+    .name = "OutOf", .kind = Kind::Label, .place = {2640, 1680, 1095, 255}, .inFrame = true};
 inline constexpr Control Choose{.name = "Choose",
                                 .kind = Kind::Label,
                                 .place = {3720, 1680, 375, 255},
-                                .text = "0",
                                 .hidden = true,
                                 .inFrame = true};
 inline constexpr Control win1{.name = "win1",

@@ -1,4 +1,4 @@
-#include "layoutscale.h"
+#include "layout/layoutscale.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "screenfit.h"
+#include "layout/screenfit.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "controls.h"
-#include "layout.h"
-#include "layoutscale.h"
-#include "windowsize.h"
+#include "layout/controls.h"
+#include "layout/layout.h"
+#include "layout/layoutscale.h"
+#include "layout/windowsize.h"
 
 #include <functional>
 

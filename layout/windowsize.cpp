@@ -1,7 +1,7 @@
-#include "windowsize.h"
+#include "layout/windowsize.h"
 
-#include "desktopplatform.h"
-#include "x11desktop.h"
+#include "desktop/desktopplatform.h"
+#include "desktop/x11desktop.h"
 
 #include <QApplication>
 #include <QByteArray>

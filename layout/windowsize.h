@@ -17,8 +17,8 @@
 // When a screen is added or removed or its usable area changes, ScreenWatch says so and every
 // window is fitted again by the same rules, to the screen it then stands on.
 
-#include "layout.h"
-#include "layoutscale.h"
+#include "layout/layout.h"
+#include "layout/layoutscale.h"
 
 #include <QMargins>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "game.h"
+#include "rules/game.h"
 
-#include "numbertext.h"
+#include "rules/numbertext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,7 +179,7 @@ void Game::scoreBoxPenalty()
     if (!m_state.raceWindowShown)
         return;
     m_showMessage("So your tryin to cheat, ay!  Well your losin ten points for that");
-    setMoney(readStrictOrLenient(m_state.Money) - 10);
+    setMoney(readStrictOrLenient(m_state.Money) - scoreBoxPenaltyPoints);
 }
 
 void Game::raceTick()

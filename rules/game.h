@@ -1,7 +1,8 @@
 #pragma once
 
-#include "gamestate.h"
-#include "random.h"
+#include "rules/gamestate.h"
+#include "rules/random.h"
+#include "rules/track.h"
 
 #include <functional>
 #include <optional>
@@ -12,10 +13,9 @@ namespace canterly {
 // Tells the player something and returns once the player has dismissed it.
 using MessageHook = std::function<void(const std::string& text)>;
 
-// Race geometry, in twips.
-inline constexpr float startPosition = 240;
-inline constexpr float finishThreshold = 5520;
-inline constexpr double stepPerSpeedUnit = 30;
+// What a click on the score in the race window costs, in points. The message that tells the
+// player says it in words ("ten points").
+inline constexpr int scoreBoxPenaltyPoints = 10;
 
 // What a state says about its race, read as the rules read it, for those that tell the player
 // about the race (the screen reader's narration) and for the tests.
@@ -39,7 +39,7 @@ std::optional<int> ticksLeft(const GameState& state);
 //
 // Two contracts bind the rules to the windows that run them:
 // - Every value an operation reads lives in GameState. A timer whose tick left the state as it
-//   found it sleeps until the state changes (game/sleepingtimers.h), so a tick that read
+//   found it sleeps until the state changes (windows/sleepingtimers.h), so a tick that read
 //   anything else would sleep through that value's change. m_settling is the one exception: it
 //   changes only inside a tick that changes the state as well.
 // - The message hook returns only when the player has dismissed the message, and meanwhile the

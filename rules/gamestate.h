@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/track.h"
+
 #include <string>
 
 namespace canterly {
@@ -18,8 +20,8 @@ struct GameState
     std::string Label5;                // the winner of the last race: "Horse 1" or "Horse 2"
     std::string Text1 = "Text1";       // speed of horse 1; reading 0 means not drawn yet
     std::string Text2 = "Text2";       // speed of horse 2
-    float pHorse1 = 240;               // left edge of horse 1's picture, in twips
-    float pHorse2 = 240;               // left edge of horse 2's picture, in twips
+    float pHorse1 = startPosition;     // left edge of horse 1's picture, in twips
+    float pHorse2 = startPosition;     // left edge of horse 2's picture, in twips
     // Whether "Play again" can be chosen, and so exactly whether playAgain acts while the race
     // window is shown: off from an accepted bet on, on again at the first tick after the
     // settlement.

@@ -1,4 +1,4 @@
-#include "numbertext.h"
+#include "rules/numbertext.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // A menu that Alt and its access key opened, when the chord's Alt comes after the menu opened,
 // as Qt's AT-SPI bridge hands it on once a slow screen reader answered: it stays open, and the
 // player's own Alt afterwards closes it as ever.
-#include "menukeys.h"
+#include "desktop/menukeys.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 // The palette follows the desktop's dark or light preference, through a settings portal on a
 // private session bus (a stand-in served by this test) or, without one, GNOME's setting.
-#include "betform.h"
-#include "colorscheme.h"
-#include "gamewindows.h"
-#include "racewindow.h"
-#include "scriptedrandom.h"
+#include "desktop/colorscheme.h"
+#include "tests/support/scriptedrandom.h"
+#include "windows/betform.h"
+#include "windows/gamewindows.h"
+#include "windows/racewindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

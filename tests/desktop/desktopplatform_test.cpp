@@ -1,5 +1,5 @@
 // Which platform the desktop session has the game run on, before Qt makes its own choice.
-#include "desktopplatform.h"
+#include "desktop/desktopplatform.h"
 
 #include <QGuiApplication>
 #include <QMap>

@@ -1,6 +1,6 @@
 // Right and Left between the menus of a menu bar: the next menu opens a moment later, unless
 // the window went or another command ran in the meantime.
-#include "menukeys.h"
+#include "desktop/menukeys.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 // The focus frame and the check boxes' squares: their colours stand out from what is around
 // them in every palette, and the frame follows the keyboard focus from window to window.
-#include "colorscheme.h"
-#include "visiblefocus.h"
+#include "desktop/colorscheme.h"
+#include "desktop/visiblefocus.h"
 
 #include <QAccessible>
 #include <QApplication>

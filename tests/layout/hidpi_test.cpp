@@ -2,15 +2,15 @@
 // QT_SCALE_FACTOR=2 on the offscreen platform; to compare with ratio 1, the test runs itself
 // once more with QT_SCALE_FACTOR=1 and --print-layout, which prints the layout and exits.
 
-#include "aboutwindow.h"
-#include "application.h"
-#include "betform.h"
-#include "gamewindows.h"
-#include "images.h"
-#include "layoutscale.h"
-#include "openwindows.h"
-#include "racewindow.h"
-#include "scriptedrandom.h"
+#include "layout/layoutscale.h"
+#include "tests/support/images.h"
+#include "tests/support/openwindows.h"
+#include "tests/support/scriptedrandom.h"
+#include "windows/aboutwindow.h"
+#include "windows/application.h"
+#include "windows/betform.h"
+#include "windows/gamewindows.h"
+#include "windows/racewindow.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,9 +1,9 @@
-#include "aboutwindow.h"
-#include "betform.h"
-#include "gamewindows.h"
-#include "openwindows.h"
-#include "racewindow.h"
-#include "scriptedrandom.h"
+#include "tests/support/openwindows.h"
+#include "tests/support/scriptedrandom.h"
+#include "windows/aboutwindow.h"
+#include "windows/betform.h"
+#include "windows/gamewindows.h"
+#include "windows/racewindow.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -5,17 +5,17 @@
 // shown whole, and each window lies inside the screen's available area, at its own place where
 // that fits.
 
-#include "aboutwindow.h"
-#include "application.h"
-#include "betform.h"
-#include "gamewindows.h"
-#include "images.h"
-#include "layout.h"
-#include "openwindows.h"
-#include "racewindow.h"
-#include "scriptedrandom.h"
-#include "windowsfixture.h"
-#include "windowsize.h"
+#include "layout/layout.h"
+#include "layout/windowsize.h"
+#include "tests/support/images.h"
+#include "tests/support/openwindows.h"
+#include "tests/support/scriptedrandom.h"
+#include "tests/support/windowsfixture.h"
+#include "windows/aboutwindow.h"
+#include "windows/application.h"
+#include "windows/betform.h"
+#include "windows/gamewindows.h"
+#include "windows/racewindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

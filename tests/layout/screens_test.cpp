@@ -2,16 +2,16 @@
 // platform starts with one screen; each case sets the screens it needs through the platform's
 // own configuration call, as a desktop adds, removes or resizes monitors.
 
-#include "aboutwindow.h"
-#include "application.h"
-#include "betform.h"
-#include "gamewindows.h"
-#include "layout.h"
-#include "openwindows.h"
-#include "racewindow.h"
-#include "scriptedrandom.h"
-#include "windowsfixture.h"
-#include "windowsize.h"
+#include "layout/layout.h"
+#include "layout/windowsize.h"
+#include "tests/support/openwindows.h"
+#include "tests/support/scriptedrandom.h"
+#include "tests/support/windowsfixture.h"
+#include "windows/aboutwindow.h"
+#include "windows/application.h"
+#include "windows/betform.h"
+#include "windows/gamewindows.h"
+#include "windows/racewindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -95,7 +95,7 @@ print(f"{len(entries)} compiler lines and the link line hold the flags as given"
 sys.exit(1 if problems else 0)
 PYTHON
     fail "the distribution's flags are not taken as given"
-grep -m1 ' -c .*game/main\.cpp' "$work/build.log"
+grep -m1 ' -c .*windows/main\.cpp' "$work/build.log"
 
 step "the program's hardening"
 program=$build/canterly

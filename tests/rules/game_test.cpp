@@ -1,6 +1,6 @@
-#include "game.h"
-#include "numbertext.h"
-#include "scriptedrandom.h"
+#include "rules/game.h"
+#include "rules/numbertext.h"
+#include "tests/support/scriptedrandom.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

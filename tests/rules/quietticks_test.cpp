@@ -3,7 +3,7 @@
 // no event between, must change nothing either, and neither may draw a random number. These
 // tests check that over random games: penalties, refused bets, Play again, bursts of ticks and
 // ticks that come while a message is open.
-#include "game.h"
+#include "rules/game.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

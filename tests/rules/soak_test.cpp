@@ -1,5 +1,5 @@
-#include "game.h"
-#include "randomgame.h"
+#include "rules/game.h"
+#include "tests/support/randomgame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Starts the real program with one command line and one display after another and checks its
 # exit status, its standard output and its standard error against a table:
-#   the command line is judged before any display: --help and --version answer, Qt's own options
-#   (-platform, -display, -style, -reverse) are taken, and any other argument is a one-line error
-#   with status 2, as is a Qt option Qt would ignore (-platform=NAME) or crash on (a window
-#   geometry of 99999999 pixels), and so is a scale setting that gives no window of a sane size
-#   (QT_SCALE_FACTOR=0, QT_SCREEN_SCALE_FACTORS=1e9); no display, a display nobody serves, or a
-#   platform plugin that is missing or cannot open is one line that names it, and status 1; an
-#   8-bit X screen is refused with one line and status 1; a good display starts the game. Then a whole race is played by keys on a
-#   15-bit X screen.
+#   --help and --version answer before any display opens; Qt takes its own options (-platform,
+#   -display, -style, -reverse) as it opens the display, and any other argument is then a one-line
+#   error with status 2, as is a Qt option that Qt leaves unread (-platform=NAME); a window
+#   geometry that Qt would crash on (99999999 pixels) and a scale setting that gives no window of
+#   a sane size (QT_SCALE_FACTOR=0, QT_SCREEN_SCALE_FACTORS=1e9) are refused with status 2 before
+#   any display; no display, a display nobody serves, or a platform plugin that is missing or
+#   cannot open is one line that names it, and status 1, whatever else the line holds; an 8-bit X
+#   screen is refused with one line and status 1; a good display starts the game. Then a whole
+#   race is played by keys on a 15-bit X screen.
 #
 # Usage: startup_test.sh CANTERLY NAME VERSION   (NAME and VERSION as project() has them)
 # Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb). The three X servers it starts, with a
@@ -136,15 +137,17 @@ check "QT_QPA_PLATFORM chooses the platform"     2 ""  "$(unknown bogus)" QT_QPA
 check "a word argument is status 2"              2 "" \
     "$name: Unexpected argument 'extra'. Try '$name --help'." QT_QPA_PLATFORM=offscreen -- extra
 check "-display chooses the X display"           2 ""  "$(unknown bogus)" -- -display "$deep" --bogus
-check "an unknown option needs no display"       2 ""  "$(unknown foo)"   -- --foo
-check "a word argument needs no display"         2 "" \
-    "$name: Unexpected argument 'extra'. Try '$name --help'." -- extra
-check "a wrong option before a dead display"     2 ""  "$(unknown foo)"   DISPLAY="$dead" -- --foo
-check "Qt's options need no display to be taken" 2 ""  "$(unknown foo)"   -- -style fusion -display "$dead" --foo
-equals() { echo "$name: Qt's option '-$1' takes its value as the next argument (-$1 VALUE). Try '$name --help'."; }
+# Without a usable display only --help, --version and a geometry are judged: the display's line
+# comes first.
+check "no display: its line before a wrong option" 1 ""  "$name: $no_display" -- --foo
+check "no display: its line before a word"       1 ""  "$name: $no_display" -- extra
+check "a dead display: its line before a wrong option" 1 "" \
+    "$name: cannot open the X display \"$dead\"" DISPLAY="$dead" -- --foo
+check "Qt takes -display before ours are judged" 1 "" \
+    "$name: cannot open the X display \"$dead\"" -- -style fusion -display "$dead" --foo
 geometry() { echo "$name: -$1 '$2' is not a window geometry WIDTHxHEIGHT+X+Y of at most 16384 pixels each. Try '$name --help'."; }
-check "-platform=NAME, which Qt ignores"         2 ""  "$(equals platform)" DISPLAY="$dead" -- -platform=offscreen
-check "--display=NAME, which Qt ignores"         2 ""  "$(equals display)" -- --display=:0
+check "-platform=NAME, which Qt leaves unread"   2 ""  "$(unknown platform)" DISPLAY="$deep" -- -platform=offscreen
+check "--display=NAME, which Qt leaves unread"   2 ""  "$(unknown display)" QT_QPA_PLATFORM=offscreen -- --display=:0
 check "-style=NAME is Qt's own form"           124 ""  ""                 -- -platform offscreen -style=fusion
 huge=99999999x99999999+0+0
 check "a window size Qt crashes on"              2 ""  "$(geometry qwindowgeometry $huge)" -- -platform offscreen -qwindowgeometry $huge

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game.h"
-#include "gamestate.h"
+#include "rules/game.h"
+#include "rules/gamestate.h"
 
 #include <optional>
 #include <string>

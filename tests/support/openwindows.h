@@ -1,9 +1,9 @@
 #pragma once
 
-#include "betform.h"
-#include "gamewindows.h"
-#include "racewindow.h"
-#include "scriptedrandom.h"
+#include "tests/support/scriptedrandom.h"
+#include "windows/betform.h"
+#include "windows/gamewindows.h"
+#include "windows/racewindow.h"
 
 #include <QAction>
 #include <QTimer>

@@ -6,10 +6,10 @@
 // state(), such as the windows driven through their controls. Its choices come from a seeded
 // generator or from the fuzzer's bytes.
 
-#include "acceptedbet.h"
-#include "game.h"
-#include "gamestate.h"
-#include "numbertext.h"
+#include "rules/game.h"
+#include "rules/gamestate.h"
+#include "rules/numbertext.h"
+#include "tests/support/acceptedbet.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "random.h"
+#include "rules/random.h"
 
 #include <cstddef>
 #include <deque>

@@ -1,0 +1,100 @@
+#include "accessibility/accessibleinterfaces.h"
+
+#include "accessibility/accessiblecheckbox.h"
+#include "accessibility/accessibleextents.h"
+#include "accessibility/accessibletext.h"
+#include "accessibility/boundedatspicalls.h"
+
+#include <QAccessibleWidget>
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+#include <algorithm>
+#include <utility>
+
+namespace canterly {
+namespace {
+
+// What installAccessibleInterfaces() was given; Qt's factories are plain functions.
+std::vector<const QMetaObject*>& framedWindows()
+{
+    static std::vector<const QMetaObject*> classes;
+    return classes;
+}
+
+bool isOneOf(const QObject* object, const std::vector<const QMetaObject*>& classes)
+{
+    return object && std::any_of(classes.begin(), classes.end(), [object](const QMetaObject* type) {
+               return object->metaObject()->inherits(type);
+           });
+}
+
+QAccessibleInterface* topLevelWindow(QObject* object)
+{
+    if (isOneOf(object, framedWindows()))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+// Qt's line edit selects its text as it takes the focus and clears the selection as it loses it,
+// and tells assistive technologies of both before and after the focus event: Orca says the
+// selected text before the box ("10 / selected / ... 10 selected") and "Text unselected" on every
+// Tab out. A GTK entry tells only what changes while it has the focus, and so does this: a text
+// box's selection and caret events reach the desktop only between its own focus event and its
+// losing the focus.
+QPointer<QObject>& lastFocusTold()
+{
+    static QPointer<QObject> told;
+    return told;
+}
+
+void forwardToDesktop(QAccessibleEvent* event);
+
+void tellTextEventsOfTheFocusedBoxOnly(QAccessibleEvent* event)
+{
+    const QAccessible::Event type = event->type();
+    if (type == QAccessible::Focus)
+        lastFocusTold() = event->object();
+    if (type == QAccessible::TextSelectionChanged || type == QAccessible::TextCaretMoved) {
+        auto* box = qobject_cast<QLineEdit*>(event->object());
+        if (box && (!box->hasFocus() || lastFocusTold() != box))
+            return;
+    }
+    forwardToDesktop(event);
+}
+
+// Qt hands an event to its desktop bridge when no handler is installed.
+void forwardToDesktop(QAccessibleEvent* event)
+{
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(tellTextEventsOfTheFocusedBoxOnly);
+}
+
+QAccessibleInterface* fixedInterfaces(const QString&, QObject* object)
+{
+    if (QAccessibleInterface* window = topLevelWindow(object))
+        return window;
+    if (object->isWidgetType() && object->objectName() == QLatin1String(notificationObjectName))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
+    if (QAccessibleInterface* box = accessibleCheckBox(object))
+        return box;
+    return accessibleTextBox(object);
+}
+
+} // namespace
+
+void installAccessibleInterfaces(std::vector<const QMetaObject*> framed)
+{
+    static const bool installed = [&framed] {
+        framedWindows() = std::move(framed);
+        QAccessible::installFactory(fixedInterfaces);
+        reportExtentsInDevicePixels(); // wraps what fixedInterfaces and Qt make
+        QAccessible::installUpdateHandler(tellTextEventsOfTheFocusedBoxOnly);
+        boundAtspiCalls();
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace canterly

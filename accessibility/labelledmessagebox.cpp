@@ -1,0 +1,78 @@
+#include "accessibility/labelledmessagebox.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QMessageBox>
+
+namespace canterly {
+namespace {
+
+const char* const labelledBoxProperty = "canterlyLabelledByText";
+
+QLabel* textLabel(const QMessageBox* box)
+{
+    return box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+}
+
+// An alert as Qt presents a message box, with its text label as its label.
+class LabelledMessageBox final : public QAccessibleWidget
+{
+public:
+    explicit LabelledMessageBox(QMessageBox* box)
+        : QAccessibleWidget(box, QAccessible::AlertMessage)
+    {
+    }
+
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override
+    {
+        auto relations = QAccessibleWidget::relations(match);
+        if (!(match & QAccessible::Label))
+            return relations;
+        if (QLabel* label = textLabel(static_cast<QMessageBox*>(widget()));
+            label && !label->text().isEmpty()) {
+            if (QAccessibleInterface* labelInterface = QAccessible::queryAccessibleInterface(label))
+                relations.append({labelInterface, QAccessible::Label});
+        }
+        return relations;
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        // Qt's own presents the box's text as its value.
+        if (type == QAccessible::Value)
+            return static_cast<QMessageBox*>(widget())->text();
+        return QAccessibleWidget::text(type);
+    }
+};
+
+QAccessibleInterface* labelledMessageBox(const QString&, QObject* object)
+{
+    auto* box = qobject_cast<QMessageBox*>(object);
+    if (!box || !box->property(labelledBoxProperty).toBool())
+        return nullptr;
+    return new LabelledMessageBox(box);
+}
+
+} // namespace
+
+void presentMessageBoxesByTheirText()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(labelledMessageBox);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void labelMessageBoxByItsText(QMessageBox& box)
+{
+    box.setProperty(labelledBoxProperty, true);
+    // The label's side of the relation: a label that labels something is not said again as
+    // one of the box's other texts.
+    if (QLabel* label = textLabel(&box))
+        label->setBuddy(&box);
+}
+
+} // namespace canterly

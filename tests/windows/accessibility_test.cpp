@@ -1,0 +1,565 @@
+#include "tests/support/messageboxes.h"
+#include "tests/support/scriptedrandom.h"
+#include "tests/support/typing.h"
+#include "tests/support/windowsfixture.h"
+#include "windows/aboutwindow.h"
+#include "windows/betform.h"
+#include "windows/gamewindows.h"
+#include "windows/racewindow.h"
+#include "windows/spokenstate.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <climits>
+#include <memory>
+
+using namespace canterly;
+using canterly::testing::MessageBoxes;
+using canterly::testing::ScriptedRandom;
+using canterly::testing::typeOver;
+
+// What assistive technologies read from the game's windows: the text boxes' texts and their
+// attributes, and the labels that tell the odds, the score and the race.
+class AccessibilityTest : public QObject, private testing::WindowsFixture
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MessageBoxes> boxes;
+
+    static QString description(QWidget* widget)
+    {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
+    }
+    // The texts of the labels that label the control, which a screen reader says and shows in
+    // place of its name, in no fixed order: several are joined by " + ".
+    static QString spokenLabel(QWidget* widget)
+    {
+        const auto labels =
+            QAccessible::queryAccessibleInterface(widget)->relations(QAccessible::Label);
+        QStringList names;
+        for (const auto& label : labels)
+            names << label.first->text(QAccessible::Name);
+        return names.join(QStringLiteral(" + "));
+    }
+    // What a screen reader hears while the race window's controls have the focus: each one's
+    // label is the report before the control's name, or its caption when there is no report.
+    QString raceReport()
+    {
+        const RaceWindow::Controls& controls = race().controls();
+        const QString score = spokenLabel(controls.Money);
+        const QString caption = QStringLiteral("Your score");
+        if (score == caption)
+            return {};
+        QString report = score;
+        if (!report.endsWith(QLatin1Char(' ') + caption))
+            return QStringLiteral("the score box is not labelled by a report and its name: %1")
+                .arg(score);
+        report.chop(caption.size() + 1);
+        for (const auto& [picture, name] :
+             {std::pair(controls.pHorse1, "Horse 1"), std::pair(controls.pHorse2, "Horse 2")}) {
+            if (spokenLabel(picture) != report + QLatin1Char(' ') + QLatin1String(name))
+                return QStringLiteral("the race window's controls tell different reports: %1 / %2")
+                    .arg(score, spokenLabel(picture));
+        }
+        return report;
+    }
+
+    QWidget* announcer() { return race().findChild<QWidget*>(QStringLiteral("raceAnnouncer")); }
+
+    // What a screen reader asks of every object it meets: names, places, states, texts.
+    static void readAll(QAccessibleInterface* object, int depth = 0)
+    {
+        if (!object || !object->isValid() || depth > 12)
+            return;
+        object->text(QAccessible::Name);
+        object->text(QAccessible::Description);
+        object->rect();
+        object->state();
+        object->relations(QAccessible::AllRelations);
+        if (QAccessibleTextInterface* text = object->textInterface())
+            text->text(0, text->characterCount());
+        for (int index = 0; index < object->childCount(); ++index)
+            readAll(object->child(index), depth + 1);
+    }
+    static void readAllWindows()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                readAll(QAccessible::queryAccessibleInterface(window));
+    }
+
+    // The interfaces registered now. Qt hands out ids in increasing order from 2^31 and frees
+    // an object's ids with it, so the ones up to that of a new interface are all there can be.
+    static int registeredInterfaces()
+    {
+        QWidget probe;
+        const QAccessible::Id newest =
+            QAccessible::uniqueId(QAccessible::queryAccessibleInterface(&probe));
+        int count = 0;
+        for (QAccessible::Id id = QAccessible::Id(INT_MAX) + 1; id < newest; ++id)
+            count += QAccessible::accessibleInterface(id) ? 1 : 0;
+        return count;
+    }
+
+    // One race on horse 1 as a screen reader follows it: every window read at the bet, at
+    // each tick, with the result up and after it; then Play again.
+    void playReadRace()
+    {
+        random->addOdds(8, 3);
+        windows->betTimerTick();
+        random->addSpeeds(2, 8, 1, 3);
+        readAllWindows();
+        placeBetOnHorse1();
+        for (int tick = 0; tick < 100 && raceRuns(state()); ++tick) {
+            windows->raceTimerTick();
+            readAllWindows();
+        }
+        readAllWindows();
+        windows->raceTimerTick(); // "Play again" is available again
+        race().playAgainAction()->trigger();
+    }
+
+    void placeBetOnHorse1()
+    {
+        QCheckBox* box = bet().horseBox(1);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QAccessible::setActive(false);
+        random = std::make_unique<ScriptedRandom>();
+        random->addOdds(8, 3);
+        boxes = std::make_unique<MessageBoxes>();
+        windows = std::make_unique<GameWindows>(*random);
+        stopTimers();
+    }
+
+    void cleanup()
+    {
+        windows.reset();
+        boxes.reset();
+        random.reset();
+        QAccessible::setActive(false);
+    }
+
+    // Orca speaks a box's text up to the end of the attribute run at the caret: a run that ends
+    // before the text does cuts the number it says ("1" for 10).
+    void theTextBoxesAttributesCoverTheirWholeText_data()
+    {
+        QTest::addColumn<bool>("stakeBox");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("stake 10") << true << QStringLiteral("10");
+        QTest::newRow("stake 500") << true << QStringLiteral("500");
+        QTest::newRow("stake typed as text") << true << QStringLiteral("12abc");
+        QTest::newRow("empty stake") << true << QString();
+        QTest::newRow("score 80") << false << QStringLiteral("80");
+        QTest::newRow("score 116.67") << false << QStringLiteral("116.67");
+        QTest::newRow("score -999.99") << false << QStringLiteral("-999.99");
+    }
+
+    void theTextBoxesAttributesCoverTheirWholeText()
+    {
+        QFETCH(bool, stakeBox);
+        QFETCH(QString, text);
+        GameState values;
+        (stakeBox ? values.bet : values.Money) = text.toStdString();
+        windows = std::make_unique<GameWindows>(*random, values);
+        QLineEdit* box = stakeBox ? bet().controls().bet : race().controls().Money;
+        QCOMPARE(box->text(), text);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(accessible);
+        QAccessibleTextInterface* textInterface = accessible->textInterface();
+        QVERIFY(textInterface);
+        const int length = static_cast<int>(text.size());
+        QCOMPARE(textInterface->characterCount(), length);
+        QCOMPARE(textInterface->text(0, length), text);
+        QCOMPARE(accessible->text(QAccessible::Value), text);
+        for (int offset = 0; offset <= length; ++offset) {
+            int start = -1;
+            int end = -1;
+            textInterface->attributes(offset, &start, &end);
+            QVERIFY2(start == 0 && end == length,
+                     qPrintable(QStringLiteral("the run at offset %1 of '%2' is %3 to %4")
+                                    .arg(offset)
+                                    .arg(text)
+                                    .arg(start)
+                                    .arg(end)));
+        }
+    }
+
+    void theTextBoxesKeepTheirRoleStatesAndNames()
+    {
+        QAccessibleInterface* stake = QAccessible::queryAccessibleInterface(bet().controls().bet);
+        QAccessibleInterface* score =
+            QAccessible::queryAccessibleInterface(race().controls().Money);
+        for (QAccessibleInterface* box : {stake, score}) {
+            QCOMPARE(box->role(), QAccessible::EditableText);
+            QVERIFY(box->state().editable);
+            QVERIFY(box->state().focusable);
+            QVERIFY(box->editableTextInterface());
+        }
+        QCOMPARE(stake->text(QAccessible::Name), QStringLiteral("Place your Bet:"));
+        QCOMPARE(score->text(QAccessible::Name), QStringLiteral("Your score"));
+        QVERIFY(!stake->state().readOnly);
+        QVERIFY(score->state().readOnly);
+        // The caret and the selection are the box's own.
+        QAccessibleTextInterface* text = stake->textInterface();
+        QVERIFY(text);
+        bet().controls().bet->setSelection(0, 1);
+        int start = -1;
+        int end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(text->selectionCount(), 1);
+        QCOMPARE(std::pair(start, end), std::pair(0, 1));
+        text->setCursorPosition(2);
+        QCOMPARE(bet().controls().bet->cursorPosition(), 2);
+        QCOMPARE(text->selectionCount(), 0);
+    }
+
+    // The speed boxes are hidden; what they hold tells the winner before the race shows it.
+    void theHiddenSpeedBoxesExposeNoText()
+    {
+        bet().timer()->stop();
+        windows->betTimerTick();
+        random->addSpeeds(5, 8, 2, 3);
+        clickHorse(1);
+        windows->raceTimerTick();
+        QCOMPARE(state().Text1, "5");
+        for (QLineEdit* speed : {race().controls().Text1, race().controls().Text2}) {
+            QVERIFY(speed->isHidden());
+            QAccessibleInterface* box = QAccessible::queryAccessibleInterface(speed);
+            QVERIFY(box);
+            QVERIFY(box->state().invisible);
+            QCOMPARE(box->text(QAccessible::Value), QString());
+            QCOMPARE(box->text(QAccessible::Name), QString());
+            QVERIFY(!box->textInterface());
+            QVERIFY(!box->editableTextInterface());
+        }
+    }
+
+    void theRaceWindowOpensWithTheFocusOnTheScore()
+    {
+        QCOMPARE(race().focusWidget(), race().controls().Money);
+    }
+
+    void nothingIsLabelledWhileNoAssistiveTechnologyIsActive()
+    {
+        windows->betTimerTick();
+        QCOMPARE(bet().controls().horse1odd->text(), QStringLiteral("8"));
+        for (QWidget* control :
+             {static_cast<QWidget*>(bet().horseBox(1)), static_cast<QWidget*>(bet().horseBox(2)),
+              static_cast<QWidget*>(bet().controls().bet),
+              static_cast<QWidget*>(race().controls().Money)})
+            QCOMPARE(control->accessibleDescription(), QString());
+        QCOMPARE(spokenLabel(bet().horseBox(1)), QString());
+        QCOMPARE(spokenLabel(bet().horseBox(2)), QString());
+        // The text boxes have the captions next to and around them only.
+        QCOMPARE(spokenLabel(bet().controls().bet),
+                 QStringLiteral("Place your Bet: + Place your bet"));
+        QCOMPARE(spokenLabel(race().controls().Money), QStringLiteral("Your score"));
+    }
+
+    // The labels follow every draw and every score, also when the assistive technology comes
+    // after them; the controls keep their names, and nothing is said twice as a description.
+    void theHorseBoxesTellTheirOddsAndTheStakeBoxTheScore()
+    {
+        windows->betTimerTick();
+        QAccessible::setActive(true);
+        QCOMPARE(spokenLabel(bet().horseBox(1)), QStringLiteral("Horse 1 will win, odds 8"));
+        QCOMPARE(spokenLabel(bet().horseBox(2)), QStringLiteral("Horse 2 will win, odds 3"));
+        QCOMPARE(spokenLabel(bet().controls().bet),
+                 QStringLiteral("Your score: 100. Place your Bet:"));
+        for (QWidget* control :
+             {static_cast<QWidget*>(bet().horseBox(1)), static_cast<QWidget*>(bet().horseBox(2)),
+              static_cast<QWidget*>(bet().controls().bet)})
+            QCOMPARE(description(control), QString());
+        QCOMPARE(QAccessible::queryAccessibleInterface(bet().horseBox(1))->text(QAccessible::Name),
+                 QStringLiteral("Horse 1 will win"));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(bet().controls().bet)->text(QAccessible::Name),
+            QStringLiteral("Place your Bet:"));
+        // Nothing on the screen changes.
+        QCOMPARE(bet().horseBox(1)->text(), QStringLiteral("Horse 1 will win"));
+
+        random->addSpeeds(5, 8, 2, 3);
+        clickHorse(1);
+        for (int tick = 0; tick < 100 && raceRuns(state()); ++tick)
+            windows->raceTimerTick();
+        QCOMPARE(state().Money, "103.75");
+        QCOMPARE(spokenLabel(bet().controls().bet),
+                 QStringLiteral("Your score: 103.75. Place your Bet:"));
+
+        random->addOdds(10, 2);
+        windows->raceTimerTick(); // "Play again" is available again
+        race().playAgainAction()->trigger();
+        windows->betTimerTick();
+        QCOMPARE(bet().controls().horse1odd->text(), QStringLiteral("10"));
+        QCOMPARE(spokenLabel(bet().horseBox(1)), QStringLiteral("Horse 1 will win, odds 10"));
+        QCOMPARE(spokenLabel(bet().horseBox(2)), QStringLiteral("Horse 2 will win, odds 2"));
+    }
+
+    // A report at the start, the leader once the start has been heard if the race is long
+    // enough to report it before the result, and the new score once the result was dismissed,
+    // unless the focus is on the score box, which says it itself.
+    void theRaceIsReportedFromItsStartToTheNewScore_data()
+    {
+        QTest::addColumn<int>("horse");
+        QTest::addColumn<int>("speed1");
+        QTest::addColumn<int>("speed2");
+        QTest::addColumn<bool>("focusOnScore");
+        QTest::addColumn<QStringList>("reports");
+        QTest::addColumn<QString>("score");
+        // 88 moving ticks: half way at 60, three quarters at 84.
+        QTest::newRow("slowest race, lost, focus on a horse")
+            << 2 << 2 << 1 << false
+            << QStringList{
+                   QStringLiteral("Racing. Your bet: Horse 2, odds 3 to 8."),
+                   QStringLiteral("Horse 1 ahead, half way."),
+                   QStringLiteral("Your score: 90"),
+               }
+            << QStringLiteral("90");
+        QTest::newRow("slowest race, lost, focus on the score")
+            << 2 << 2 << 1 << true
+            << QStringList{
+                   QStringLiteral("Racing. Your bet: Horse 2, odds 3 to 8."),
+                   QStringLiteral("Horse 1 ahead, half way."),
+               }
+            << QStringLiteral("90");
+        // 22 moving ticks: the start still being said when the result comes.
+        QTest::newRow("fast race, won, focus on a horse")
+            << 1 << 8 << 3 << false
+            << QStringList{
+                   QStringLiteral("Racing. Your bet: Horse 1, odds 8 to 3."),
+                   QStringLiteral("Your score: 103.75"),
+               }
+            << QStringLiteral("103.75");
+    }
+
+    void theRaceIsReportedFromItsStartToTheNewScore()
+    {
+        QFETCH(int, horse);
+        QFETCH(int, speed1);
+        QFETCH(int, speed2);
+        QFETCH(bool, focusOnScore);
+        QFETCH(QStringList, reports);
+        QFETCH(QString, score);
+        QAccessible::setActive(true);
+        windows->betTimerTick();
+        random->addSpeeds(speed1, 8, speed2, 3);
+        QStringList heard;
+        int ticksSinceReport = 0;
+        int shortestGap = 1000;
+        int lastReportTick = 0;
+        int ticksRun = 0;
+        // Each source is heard when it changes: the focused control's label, and the
+        // announcer as it is shown with a new text.
+        QString described;
+        QString announced;
+        const auto hear = [&](QString& last, const QString& report) {
+            if (report == last)
+                return;
+            last = report;
+            if (report.isEmpty())
+                return;
+            if (!heard.isEmpty() && state().Racing == "Racing")
+                shortestGap = std::min(shortestGap, ticksSinceReport);
+            heard << report;
+            ticksSinceReport = 0;
+            if (state().Racing == "Racing")
+                lastReportTick = ticksRun;
+        };
+        const auto listen = [&] {
+            hear(described, raceReport());
+            QWidget* shown = announcer();
+            hear(announced, shown && shown->isVisible() ? shown->accessibleName() : QString());
+        };
+        QCheckBox* box = bet().horseBox(horse);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(race().isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        (focusOnScore ? static_cast<QWidget*>(race().controls().Money)
+                      : static_cast<QWidget*>(race().controls().pHorse1))
+            ->setFocus();
+        listen();
+        // The start's report leaves the controls while the result is up, not under the focus
+        // once it is dismissed.
+        QStringList describedWithTheResult;
+        boxes->whileOpen = [&] {
+            listen();
+            // After the box's own events, which take the focus from the race window.
+            const bool cleared = QTest::qWaitFor([&] { return raceReport().isEmpty(); }, 1000);
+            Q_UNUSED(cleared); // what it shows then is compared below
+            describedWithTheResult << raceReport();
+        };
+        for (int tick = 0; tick < 100 && raceRuns(state()); ++tick) {
+            windows->raceTimerTick();
+            ++ticksSinceReport;
+            ++ticksRun;
+            listen();
+        }
+        const int raceTicks = ticksRun;
+        QCOMPARE(race().controls().Money->text(), score);
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        listen();
+        QCOMPARE(heard, reports);
+        QCOMPARE(describedWithTheResult, QStringList{QString()});
+        QVERIFY2(shortestGap >= SpokenState::ticksBetweenReports,
+                 qPrintable(QStringLiteral("two reports %1 ticks apart").arg(shortestGap)));
+        if (lastReportTick > 0)
+            QVERIFY2(raceTicks - lastReportTick >= SpokenState::ticksClearOfTheResult,
+                     qPrintable(QStringLiteral("a report %1 ticks before the result")
+                                    .arg(raceTicks - lastReportTick)));
+    }
+
+    // Orca speaks a notification as it comes on screen, wherever the focus is: each report of
+    // the leader shows the announcer anew, an empty widget, with the report as its name.
+    void theLeadersReportsAreAnnouncedAsNotifications()
+    {
+        windows->betTimerTick();
+        random->addSpeeds(2, 8, 1, 3);
+        clickHorse(1);
+        for (int tick = 0; tick < 5; ++tick)
+            windows->raceTimerTick();
+        QVERIFY2(!race().findChild<QWidget*>(QStringLiteral("raceAnnouncer")),
+                 "an announcer was made while no assistive technology was active");
+
+        // A screen reader that comes in the middle of the race hears the bet and the odds first,
+        // and the leader once that has been said.
+        QAccessible::setActive(true);
+        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: Horse 1, odds 8 to 3."));
+        QStringList announced;
+        for (int tick = 0; tick < 100 && raceRuns(state()); ++tick) {
+            windows->raceTimerTick();
+            QWidget* shown = announcer();
+            if (shown && shown->isVisible() &&
+                (announced.isEmpty() || announced.constLast() != shown->accessibleName()))
+                announced << shown->accessibleName();
+        }
+        QCOMPARE(announced,
+                 QStringList{QStringLiteral("Horse 1 ahead, three quarters of the way.")});
+        auto* announcer = this->announcer();
+        QVERIFY2(!announcer->isVisible(), "the announcer stays shown after the race");
+        QVERIFY(announcer->size().isEmpty());
+        QCOMPARE(announcer->focusPolicy(), Qt::NoFocus);
+        QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(announcer);
+        QCOMPARE(notification->role(), QAccessible::Notification);
+        QCOMPARE(notification->text(QAccessible::Name), announced.constLast());
+    }
+
+    // The penalty during the race: the score announced when the focus is elsewhere, the start's
+    // report kept on the controls while the race runs.
+    void aNewScoreDuringTheRaceIsAnnounced()
+    {
+        QAccessible::setActive(true);
+        windows->betTimerTick();
+        random->addSpeeds(2, 8, 1, 3);
+        clickHorse(1);
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        race().controls().pHorse2->setFocus();
+        windows->raceTimerTick();
+        race().scoreClicked();
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        QTRY_VERIFY(announcer() && announcer()->isVisible());
+        QCOMPARE(announcer()->accessibleName(), QStringLiteral("Your score: 90"));
+        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: Horse 1, odds 8 to 3."));
+    }
+
+    // Each race's message box, its children and the announcements are read and destroyed:
+    // their interfaces must go with them, or memory grows with every race under a reader.
+    void theInterfacesReadDoNotPileUpOverRaces()
+    {
+        QAccessible::setActive(true);
+        boxes->whileOpen = [] {
+            readAll(QAccessible::queryAccessibleInterface(QApplication::activeModalWidget()));
+        };
+        for (int race = 0; race < 3; ++race)
+            playReadRace();
+        const int afterFewRaces = registeredInterfaces();
+        QVERIFY(afterFewRaces > 0);
+        for (int race = 0; race < 30; ++race)
+            playReadRace();
+        QCOMPARE(boxes->seen().size(), 33);
+        QCOMPARE(registeredInterfaces(), afterFewRaces);
+    }
+
+    // The announcer shown with the race window again would say the last race's report at the
+    // next bet.
+    void theNextRaceOpensWithNoReportOfTheLast()
+    {
+        QAccessible::setActive(true);
+        windows->betTimerTick();
+        random->addSpeeds(2, 8, 1, 3);
+        clickHorse(1);
+        QVERIFY(QTest::qWaitForWindowActive(&race()));
+        race().controls().Money->setFocus();
+        for (int tick = 0; tick < 100 && raceRuns(state()); ++tick)
+            windows->raceTimerTick();
+        QVERIFY(announcer());
+        QVERIFY(announcer()->accessibleName().startsWith(QLatin1String("Horse 1 ahead")));
+
+        random->addOdds(10, 2);
+        windows->raceTimerTick(); // "Play again" is available again
+        race().playAgainAction()->trigger();
+        windows->betTimerTick();
+        random->addSpeeds(2, 10, 1, 2);
+        clickHorse(1);
+        QVERIFY(race().isVisible());
+        QVERIFY2(!announcer()->isVisible(),
+                 qPrintable(QStringLiteral("the new race opens announcing '%1'")
+                                .arg(announcer()->accessibleName())));
+        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: Horse 1, odds 10 to 2."));
+    }
+
+    // Orca says a frame's name and its focused control only: the About window's text is the
+    // description of its Done button, which has the focus.
+    void theAboutWindowTellsItsTextWithItsButton()
+    {
+        race().aboutAction()->trigger();
+        AboutWindow* about = windows->aboutWindow();
+        QVERIFY(about && about->isVisible());
+        auto* done = about->findChild<QPushButton*>();
+        QCOMPARE(description(done),
+                 QStringLiteral("This program was made by Orvandel.  I hope you enjoy my program. "
+                                "Send your comments to: orvandel@example.com Enjoy!"));
+    }
+
+    // Orca says an alert's label and shows it on the braille line: the message box is labelled
+    // by its text, and the text, which labels it, is not one of its other texts.
+    void aMessageBoxIsLabelledByItsText()
+    {
+        QAccessible::setActive(true);
+        windows->betTimerTick();
+        typeOver(bet().controls().bet, QStringLiteral("500"));
+        QStringList labels;
+        QStringList labelled;
+        boxes->whileOpen = [&] {
+            QAccessibleInterface* box =
+                QAccessible::queryAccessibleInterface(QApplication::activeModalWidget());
+            QCOMPARE(box->role(), QAccessible::AlertMessage);
+            for (const auto& [label, relation] : box->relations(QAccessible::Label)) {
+                labels << label->text(QAccessible::Name);
+                for (const auto& [target, back] : label->relations(QAccessible::Labelled))
+                    labelled << target->text(QAccessible::Name);
+            }
+        };
+        clickHorse(1);
+        QCOMPARE(boxes->texts(),
+                 QStringList{QStringLiteral("You do not have enough money to bet that!")});
+        QCOMPARE(labels, boxes->texts());
+        QCOMPARE(labelled, QStringList{QStringLiteral("Canterly")});
+    }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "rules/gamestate.h"
+
+#include <QAccessible>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace canterly {
+
+// The betting window's controls that the narration describes.
+struct BettingControls
+{
+    QWidget* horse1; // the boxes that place the bet on horse 1 and 2
+    QWidget* horse2;
+    QWidget* stake;
+};
+
+// The race window's controls that take the focus, which tell the race report; the announcer
+// goes beside the score box.
+struct RaceControls
+{
+    QWidget* score;
+    QWidget* horse1; // the horses' pictures
+    QWidget* horse2;
+};
+
+// What a screen reader says beyond the controls' own texts, as the text of a hidden label that
+// labels the control, which Orca says in place of the control's name when it takes the focus (a
+// window's first announcement included) and shows on the braille line:
+//   * a horse's box: its caption and the odds drawn for that horse;
+//   * the stake box: the score, which the stake may not exceed, and its caption;
+//   * the race window's controls that take the focus: while a race runs, that it has started,
+//     the horse bet on and the odds, before the control's name; nothing once it is over.
+// And what it announces wherever the focus is, as a notification: the leader and the quarter of
+// the track it has passed, when the start has been heard and the result is not near; and the new
+// score, once the window it changed under has the keyboard again, unless the focus is on the
+// score box, which says it itself. Orca breaks off what it is saying for a notification, and a
+// window or focus change breaks off a notification: that sets the reports' timing.
+// Nothing is written while no assistive technology is active; when one becomes active, the
+// labels are written from the state then.
+class SpokenState final : public QAccessible::ActivationObserver
+{
+public:
+    using CurrentState = std::function<const GameState&()>;
+
+    SpokenState(const BettingControls& bet, CurrentState currentState);
+    ~SpokenState() override;
+    SpokenState(const SpokenState&) = delete;
+    SpokenState& operator=(const SpokenState&) = delete;
+
+    // The race window's controls, once the window is made: they get the labels that the
+    // state has now.
+    void describeRaceWindow(const RaceControls& race);
+    // After the state was written into the controls: writes the labels that changed.
+    void show(const GameState& state);
+
+    // The texts themselves, for the state given, and the report as it stands.
+    // The labels that the horse and stake boxes are said and shown in braille with.
+    static QString horseBoxLabel(const QString& caption, const std::string& odds);
+    static QString stakeBoxLabel(const QString& caption, const std::string& score);
+    static QString scoreDescription(const std::string& score);
+    static QString raceStartReport(const GameState& state);
+    static QString leaderReport(int horse, int quarter); // quarter: 1 to 3
+    const QString& raceReport() const { return m_report; }
+
+    // Race ticks of 100 ms. The start's report, said with the window and the score box, takes
+    // six seconds at a normal speech rate, and a leader's report a second and a half: the
+    // leader is reported, with the quarter of the track it has passed, once the start has been
+    // heard, a report apart, and while the race has long enough to run for the report to end
+    // before the result. A short race has no report of the leader.
+    static constexpr int ticksBeforeTheFirstReport = 65;
+    static constexpr int ticksBetweenReports = 25;
+    static constexpr int ticksClearOfTheResult = 16;
+
+private:
+    void accessibilityActiveChanged(bool active) override;
+    // Brings the report up to date; tells whether it now reports the leader.
+    bool updateReport(const GameState& state);
+    void announce(const QString& text);
+    void hideAnnouncement();
+    void describeRaceControls(const GameState& state);
+    // The new score, now or once the race window has the keyboard again.
+    void announceScore(const QString& text);
+    void announcePendingScore();
+    void raceWindowLeft();
+
+    BettingControls m_bet;
+    RaceControls m_race{}; // none until the race window is made
+    CurrentState m_currentState;
+    bool m_active;            // whether an assistive technology is active, as Qt last told
+    bool m_described = false; // whether the labels follow the state (an AT was active)
+    GameState m_seen;         // the state that the labels were last brought up to date with
+    QString m_report;
+    QPointer<QWidget> m_announcer;
+    QString m_pendingScore; // to announce once the race window is active
+    QPointer<QObject> m_activationWatch;
+    int m_reportedQuarter = 0;
+    int m_movesSinceReport = 0;
+    bool m_reportedLeader = false; // in this race
+};
+
+} // namespace canterly
