@@ -7,6 +7,8 @@ X client that reports map and drawing events). bench/RESULTS.md says what is mea
 
   --startup       start-up and memory only, against bare and bare --text (--starts runs each,
                   default 15); prints the medians, ranges and ratios and writes no report
+  --wayland       start-up on native Wayland only, under KWin and sway, against the same bare
+                  programs (--starts runs each, default 31); prints it and writes no report
   --smoke         one short round of every measurement (about 40 s); fails only when
                   measuring breaks, never on a figure
   --game, --bare, --xprobe
@@ -33,6 +35,7 @@ from dataclasses import dataclass, fields
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "support"))
 import player  # noqa: E402
+import wayland  # noqa: E402
 
 SCREEN = (1920, 1200)
 GAME_TITLE = "Betting form"
@@ -48,6 +51,7 @@ POSSIBLE_MOVES = {18, 20, 22, 26, 30, 36, 44, 59, 88}
 @dataclass
 class Plan:
     starts: int  # start-up runs of each program
+    wayland_starts: int  # start-up runs of each program under each Wayland compositor
     rounds: int  # idle measurements of each program
     seconds: float  # length of one idle measurement
     races: int
@@ -55,8 +59,8 @@ class Plan:
     settle: float  # seconds after the window appears before anything is read
 
 
-FULL = Plan(starts=15, rounds=5, seconds=10, races=50, warmup_races=5, settle=1)
-SMOKE = Plan(starts=2, rounds=1, seconds=2, races=2, warmup_races=1, settle=1)
+FULL = Plan(starts=15, wayland_starts=31, rounds=5, seconds=10, races=50, warmup_races=5, settle=1)
+SMOKE = Plan(starts=2, wayland_starts=2, rounds=1, seconds=2, races=2, warmup_races=1, settle=1)
 
 
 class BenchError(Exception):
@@ -340,6 +344,26 @@ class Bench:
         self.figures["rss"] = memory
         median = {name: statistics.median(times[name]) for name in programs}
         say(f"   start-up median ms: {median}")
+
+    def wayland_startup(self):
+        """Start-up of the game, bare and bare --text as native Wayland clients under KWin and
+        sway (bench/wayland.py), each started alone, pinned to one CPU and the compositor to
+        another."""
+        starts = self.plan.wayland_starts
+        say(f"== start-up on Wayland: {starts} runs each, in turn, under KWin and sway")
+        programs = {"game": [self.game],
+                    "bare": [self.bare, "--size", self.bare_size],
+                    "text": [self.bare, "--size", self.bare_size, "--text"]}
+        cpus = sorted(os.sched_getaffinity(0))[-2:]
+        times, missing = wayland.measure(self.desktop.logs, programs, starts, cpus, in_turn)
+        for note in missing:
+            say(f"   left out: {note}")
+        for compositor, figures in times.items():
+            median = {name: round(statistics.median(v), 1) for name, v in figures.items()}
+            say(f"   {compositor}: start-up median ms: {median}")
+        self.figures["wayland"] = times
+        self.figures["wayland_missing"] = missing
+        self.figures["wayland_cpus"] = cpus
 
     def idle(self):
         """The betting phase with the odds drawn, each program on its own, in turn."""
@@ -761,11 +785,27 @@ def startup_summary(figures):
     return "\n".join(lines)
 
 
+def wayland_summary(figures):
+    """The Wayland start-up figures: median and range of each program under each compositor,
+    and the game's ratios."""
+    lines = [f"wayland left out: {note}" for note in figures["wayland_missing"]]
+    for compositor, times in figures["wayland"].items():
+        median = {name: statistics.median(v) for name, v in times.items()}
+        for name, values in times.items():
+            lines.append(f"wayland {compositor} {name}: median {median[name]:.1f} ms, "
+                         f"{min(values):.1f}-{max(values):.1f} ({len(values)} runs)")
+        lines.append(f"wayland {compositor} ratio game/text "
+                     f"{ratio(median['game'], median['text']):.3f}, game/bare "
+                     f"{ratio(median['game'], median['bare']):.3f}")
+    return "\n".join(lines)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--smoke", action="store_true")
     parser.add_argument("--startup", action="store_true")
-    parser.add_argument("--starts", type=int, default=FULL.starts)
+    parser.add_argument("--wayland", action="store_true")
+    parser.add_argument("--starts", type=int)
     parser.add_argument("--game")
     parser.add_argument("--bare")
     parser.add_argument("--xprobe")
@@ -796,16 +836,24 @@ def main():
             bench = Bench(plan, desktop, game, bare)
             bench.warm_up()
             if args.startup:
-                bench.plan = Plan(**dict(vars(plan), starts=args.starts))
+                bench.plan = Plan(**dict(vars(plan), starts=args.starts or FULL.starts))
                 bench.startup_and_memory()
                 print(startup_summary(bench.figures))
+                return 0
+            if args.wayland:
+                bench.plan = Plan(**dict(vars(plan),
+                                         wayland_starts=args.starts or FULL.wayland_starts))
+                bench.wayland_startup()
+                print(wayland_summary(bench.figures))
                 return 0
             bench.startup_and_memory()
             bench.idle()
             bench.races()
+            bench.wayland_startup()
         report(plan, bench.figures, args.smoke, describe_game(game, built), results)
         return 0
-    except (BenchError, player.Failure, player.MissingTool, subprocess.TimeoutExpired) as error:
+    except (BenchError, wayland.WaylandError, player.Failure, player.MissingTool,
+            subprocess.TimeoutExpired) as error:
         say(f"bench: {error}")
         return 1
 
