@@ -585,12 +585,25 @@ def report(plan, figures, smoke, game_label, results):
         return (f"{os.cpu_count()} CPUs, {cpu}; Linux {platform.release()}; Qt {qt}; "
                 f"Xvfb {xvfb} at {SCREEN[0]}×{SCREEN[1]}×24, no window manager.")
 
+    def wayland_rows(figures):
+        names = {"kwin": "KWin", "sway": "sway"}
+        for compositor, times in figures["wayland"].items():
+            median = {name: statistics.median(values) for name, values in times.items()}
+            runs = len(times["game"])
+            yield (f"Start-up on Wayland under {names[compositor]}, against `bare --text` "
+                   f"(median of {runs})", f"{median['game']:.1f} ms", f"{median['text']:.1f} ms",
+                   ratio(median["game"], median["text"]))
+            yield (f"Start-up under {names[compositor]} against the empty bare window",
+                   f"{median['game']:.1f} ms", f"{median['bare']:.1f} ms",
+                   ratio(median["game"], median["bare"]))
+
     rows = [
         ("Start-up, exec → window mapped, against the empty bare window (median of "
          f"{plan.starts})", f"{startup['game']:.1f} ms", f"{startup['bare']:.1f} ms",
          ratio(startup["game"], startup["bare"])),
         (f"Start-up against `bare --text` (median of {plan.starts})", f"{startup['game']:.1f} ms",
          f"{startup['text']:.1f} ms", ratio(startup["game"], startup["text"])),
+        *wayland_rows(f),
         (f"Resident memory {plan.settle:g} s after mapping, against the empty bare window",
          f"{rss['game']:.0f} kB", f"{rss['bare']:.0f} kB", ratio(rss["game"], rss["bare"])),
         ("Resident memory against `bare --text`", f"{rss['game']:.0f} kB", f"{rss['text']:.0f} kB",
@@ -662,6 +675,10 @@ def report(plan, figures, smoke, game_label, results):
         "",
         "- Start-up range: " + ", ".join(
             f"{name} {min(v):.1f}–{max(v):.1f} ms" for name, v in f["startup"].items()) + ".",
+        *(f"- Start-up range under {compositor}: " + ", ".join(
+            f"{name} {min(v):.1f}–{max(v):.1f} ms" for name, v in times.items()) + "."
+          for compositor, times in f["wayland"].items()),
+        *(f"- Left out: {note}." for note in f["wayland_missing"]),
         "- CPU from the scheduler's nanosecond counts (`/proc/PID/task/*/schedstat`) instead of "
         f"clock ticks: betting phase {idle['game'].cpu_sched:.5f} vs {idle['timers'].cpu_sched:.5f} "
         f"s/s (`--timers`, ratio {ratio(idle['game'].cpu_sched, idle['timers'].cpu_sched):.2f}), "
@@ -705,6 +722,15 @@ METHOD = """
   just before the program is forked to the MapNotify of the window titled "Betting form" (resp.
   "Bare"), both on `CLOCK_REALTIME`. One uncounted run of each first warms the file cache. The
   programs start in turn, one at a time.
+- **Start-up on Wayland**: the same three programs as native Wayland clients
+  (`QT_QPA_PLATFORM=wayland`, no X display) under KWin (`kwin_wayland --virtual`) and sway
+  (`WLR_BACKENDS=headless`), each compositor headless in a session of its own
+  (tests/support/compositors.py), from just before the fork to the compositor's mapping the
+  program's first window: sway's IPC event "new" for a window of the program's process,
+  stamped as it arrives, and KWin's adding the window, stamped by a KWin script with
+  `Date.now()` (whole milliseconds). The program is pinned to one CPU and the compositor to
+  another (`taskset`); one uncounted start of each first, then in turn, one at a time. The
+  machine is shared with other work, so only the medians are compared.
 - **Memory**: `VmRSS` from `/proc/PID/status`, {settle:g} s after the window was mapped; the
   growth is `VmRSS` in the betting phase before each race.
 - **Races** are played with xdotool through the real windows: click "Horse 1 will win", wait for
@@ -748,14 +774,18 @@ METHOD = """
 
 
 def build():
-    """The preset "bench": the game in Release, the bare programs and xprobe."""
+    """The preset "bench": the game in Release, the bare programs and xprobe; the game as
+    `cmake --install` installs it, the program a player starts."""
     say("== building (preset bench)")
-    for argv in (["cmake", "--preset", "bench"], ["cmake", "--build", "--preset", "bench"]):
+    folder = os.path.join(REPO, "build-bench")
+    installed = os.path.join(folder, "installed")
+    for argv in (["cmake", "--preset", "bench"], ["cmake", "--build", "--preset", "bench"],
+                 ["cmake", "--install", folder, "--prefix", installed, "--component",
+                  "program"]):
         result = subprocess.run(argv, cwd=REPO, capture_output=True, text=True)
         if result.returncode != 0:
             raise BenchError(f"{' '.join(argv)} failed:\n{result.stdout[-3000:]}{result.stderr}")
-    folder = os.path.join(REPO, "build-bench")
-    return (os.path.join(folder, "canterly"), os.path.join(folder, "bench", "bare"),
+    return (os.path.join(installed, "bin", "canterly"), os.path.join(folder, "bench", "bare"),
             os.path.join(folder, "bench", "xprobe"))
 
 
@@ -768,7 +798,8 @@ def describe_game(game, built):
     if changed:
         commit += " with uncommitted changes"
     where = os.path.relpath(game, REPO) if game.startswith(REPO) else game
-    how = "Release, built from the work tree" if built else "given with --game"
+    how = ("Release, built from the work tree and installed by `cmake --install`" if built
+           else "given with --game")
     return f"`{where}` ({how}; the repository at {commit})"
 
 
