@@ -351,9 +351,13 @@ class Bench:
         another."""
         starts = self.plan.wayland_starts
         say(f"== start-up on Wayland: {starts} runs each, in turn, under KWin and sway")
+        # "frameless": bare --text with Qt's own window frames off, as the game has them on KDE
+        # and sway, what Qt's Wayland plugin costs without them.
         programs = {"game": [self.game],
                     "bare": [self.bare, "--size", self.bare_size],
-                    "text": [self.bare, "--size", self.bare_size, "--text"]}
+                    "text": [self.bare, "--size", self.bare_size, "--text"],
+                    "frameless": ["env", "QT_WAYLAND_DISABLE_WINDOWDECORATION=1", self.bare,
+                                  "--size", self.bare_size, "--text"]}
         cpus = sorted(os.sched_getaffinity(0))[-2:]
         times, missing = wayland.measure(self.desktop.logs, programs, starts, cpus, in_turn)
         for note in missing:
@@ -596,6 +600,9 @@ def report(plan, figures, smoke, game_label, results):
             yield (f"Start-up under {names[compositor]} against the empty bare window",
                    f"{median['game']:.1f} ms", f"{median['bare']:.1f} ms",
                    ratio(median["game"], median["bare"]))
+            yield (f"Start-up under {names[compositor]} against `bare --text` without Qt's own "
+                   "window frames", f"{median['game']:.1f} ms", f"{median['frameless']:.1f} ms",
+                   ratio(median["game"], median["frameless"]))
 
     rows = [
         ("Start-up, exec → window mapped, against the empty bare window (median of "
@@ -722,15 +729,17 @@ METHOD = """
   just before the program is forked to the MapNotify of the window titled "Betting form" (resp.
   "Bare"), both on `CLOCK_REALTIME`. One uncounted run of each first warms the file cache. The
   programs start in turn, one at a time.
-- **Start-up on Wayland**: the same three programs as native Wayland clients
-  (`QT_QPA_PLATFORM=wayland`, no X display) under KWin (`kwin_wayland --virtual`) and sway
-  (`WLR_BACKENDS=headless`), each compositor headless in a session of its own
-  (tests/support/compositors.py), from just before the fork to the compositor's mapping the
-  program's first window: sway's IPC event "new" for a window of the program's process,
-  stamped as it arrives, and KWin's adding the window, stamped by a KWin script with
-  `Date.now()` (whole milliseconds). The program is pinned to one CPU and the compositor to
-  another (`taskset`); one uncounted start of each first, then in turn, one at a time. The
-  machine is shared with other work, so only the medians are compared.
+- **Start-up on Wayland**: the same programs as native Wayland clients
+  (`QT_QPA_PLATFORM=wayland`, no X display, `XDG_CURRENT_DESKTOP` as the desktop's session sets
+  it: KDE, sway) under KWin (`kwin_wayland --virtual`) and sway (`WLR_BACKENDS=headless`), each
+  compositor headless in a session of its own (tests/support/compositors.py); `bare --text` also
+  with `QT_WAYLAND_DISABLE_WINDOWDECORATION=1`, without Qt's own window frames, as the game
+  runs there. From just before the fork to the compositor's mapping the program's first window:
+  sway's IPC event "new" for a window of the program's process, stamped as it arrives, and
+  KWin's adding the window, stamped by a KWin script with `Date.now()` (whole milliseconds).
+  The program is pinned to one CPU and the compositor to another (`taskset`); one uncounted
+  start of each first, then in turn, one at a time. The machine is shared with other work, so
+  only the medians are compared.
 - **Memory**: `VmRSS` from `/proc/PID/status`, {settle:g} s after the window was mapped; the
   growth is `VmRSS` in the betting phase before each race.
 - **Races** are played with xdotool through the real windows: click "Horse 1 will win", wait for
@@ -827,7 +836,8 @@ def wayland_summary(figures):
                          f"{min(values):.1f}-{max(values):.1f} ({len(values)} runs)")
         lines.append(f"wayland {compositor} ratio game/text "
                      f"{ratio(median['game'], median['text']):.3f}, game/bare "
-                     f"{ratio(median['game'], median['bare']):.3f}")
+                     f"{ratio(median['game'], median['bare']):.3f}, game/frameless "
+                     f"{ratio(median['game'], median['frameless']):.3f}")
     return "\n".join(lines)
 
 

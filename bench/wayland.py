@@ -30,6 +30,7 @@ import player  # noqa: E402
 from compositors import Desktop  # noqa: E402
 
 COMPOSITORS = {"kwin": ("kwin_wayland", "kwin-wayland"), "sway": ("sway", "sway")}
+DESKTOP_NAMES = {"kwin": "KDE", "sway": "sway"}
 
 KWIN_SCRIPT = """
 workspace.clientAdded.connect(function (window) {
@@ -168,7 +169,9 @@ def measure_on(session, compositor, programs, starts, cpus, order):
     desktop = Desktop(session, compositor, session.logs)
     pin(desktop.process.pid, cpus[1])
     maps = SwayMaps(desktop) if compositor == "sway" else KWinMaps(session, desktop)
-    env = dict(session.env, WAYLAND_DISPLAY=desktop.socket, QT_QPA_PLATFORM="wayland")
+    # The desktop named as its session names it, which the game reads.
+    env = dict(session.env, WAYLAND_DISPLAY=desktop.socket, QT_QPA_PLATFORM="wayland",
+               XDG_CURRENT_DESKTOP=DESKTOP_NAMES[compositor])
     # As on X11, what is measured runs with no session or accessibility bus.
     for name in ("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "QT_ACCESSIBILITY", "QT_SCALE_FACTOR",
                  "DBUS_SESSION_BUS_ADDRESS", "DISPLAY"):

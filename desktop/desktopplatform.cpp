@@ -7,11 +7,11 @@ namespace canterly {
 
 namespace {
 
-bool listsGnome(const QByteArray& desktops)
+bool listsDesktop(const QByteArray& desktops, const char* name)
 {
     // A colon-separated list, as "ubuntu:GNOME" or "GNOME-Classic:GNOME".
     for (const QByteArray& desktop : desktops.split(':'))
-        if (desktop.compare("GNOME", Qt::CaseInsensitive) == 0)
+        if (desktop.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -29,19 +29,29 @@ QByteArray platformForDesktop(const EnvironmentReader& environment, int argc,
             std::strncmp(argv[i], "--platform=", 11) == 0)
             return {};
     const bool gnome =
-        listsGnome(environment("XDG_CURRENT_DESKTOP")) ||
+        listsDesktop(environment("XDG_CURRENT_DESKTOP"), "GNOME") ||
         environment("XDG_SESSION_DESKTOP").compare("gnome", Qt::CaseInsensitive) == 0;
     if (!gnome || environment("DISPLAY").isEmpty())
         return {};
     return QByteArrayLiteral("xcb");
 }
 
+bool compositorDrawsFramesForDesktop(const EnvironmentReader& environment)
+{
+    if (!environment("QT_WAYLAND_DISABLE_WINDOWDECORATION").isEmpty())
+        return false;
+    const QByteArray desktops = environment("XDG_CURRENT_DESKTOP");
+    return listsDesktop(desktops, "KDE") || listsDesktop(desktops, "sway");
+}
+
 void choosePlatformForDesktop(int argc, const char* const* argv)
 {
-    const QByteArray platform =
-        platformForDesktop([](const char* name) { return qgetenv(name); }, argc, argv);
+    const EnvironmentReader environment = [](const char* name) { return qgetenv(name); };
+    const QByteArray platform = platformForDesktop(environment, argc, argv);
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
+    if (compositorDrawsFramesForDesktop(environment))
+        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
 }
 
 } // namespace canterly
