@@ -92,17 +92,18 @@ install(TARGETS canterly
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT program
     BUNDLE DESTINATION . COMPONENT program)
 
-# Workaround (KWin 5.27): the program that a Release build installs in bin/ leaves out the debug
-# information that the build adds for the debug package (CanterlyRelease.cmake), as the packaged
-# program does. KWin reads the whole file of every Wayland client that connects, twice, to hash
-# it, before it answers the client's first request: 14 ms a megabyte, and the debug information
-# is 11 of the program's 12 MB. Re-check when KWin changes: the first window of a Release build's
-# program under KWin with the debug information in it (bench/run.py --wayland).
+# Workaround (KWin 5.27): the program that a Release build installs in bin/ is stripped of the
+# debug information that the build adds for the debug package (CanterlyRelease.cmake) and of its
+# symbols, as the packaged program is. KWin reads the whole file of every Wayland client that
+# connects, twice, to hash it, before it answers the client's first request: 14-16 ms a megabyte,
+# and the debug information is 11 of the program's 12 MB. Re-check when KWin changes: the first
+# window under KWin of a Release build's program with its debug information (bench/run.py
+# --wayland).
 # RelWithDebInfo and Debug, and a distribution's build type None, keep theirs as asked.
 if(UNIX AND NOT APPLE AND CMAKE_OBJCOPY)
     install(CODE "
         if(\"$<CONFIG>\" MATCHES \"^(Release|MinSizeRel)$\")
-            execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-debug
+            execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-all
                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:canterly>\"
                 COMMAND_ERROR_IS_FATAL ANY)
         endif()"
