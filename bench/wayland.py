@@ -10,7 +10,7 @@ itself tells when a window is mapped:
   (milliseconds, CLOCK_REALTIME) when a window is added, which KWin does once the window has a
   buffer to show; read from KWin's log.
 
-    figures = measure(session_logs, programs, starts, cpus)   # {compositor: {name: [ms]}}
+    figures, missing = measure(logs, programs, starts, cpus, order)  # {compositor: {name: [ms]}}
 """
 
 import glob
