@@ -7,6 +7,8 @@ X client that reports map and drawing events). bench/RESULTS.md says what is mea
 
   --startup       start-up and memory only, against bare and bare --text (--starts runs each,
                   default 15); prints the medians, ranges and ratios and writes no report
+  --wayland       start-up on native Wayland only, under KWin and sway, against the same bare
+                  programs (--starts runs each, default 31); prints it and writes no report
   --smoke         one short round of every measurement (about 40 s); fails only when
                   measuring breaks, never on a figure
   --game, --bare, --xprobe
@@ -33,6 +35,7 @@ from dataclasses import dataclass, fields
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "tests", "support"))
 import player  # noqa: E402
+import wayland  # noqa: E402
 
 SCREEN = (1920, 1200)
 GAME_TITLE = "Betting form"
@@ -48,6 +51,7 @@ POSSIBLE_MOVES = {18, 20, 22, 26, 30, 36, 44, 59, 88}
 @dataclass
 class Plan:
     starts: int  # start-up runs of each program
+    wayland_starts: int  # start-up runs of each program under each Wayland compositor
     rounds: int  # idle measurements of each program
     seconds: float  # length of one idle measurement
     races: int
@@ -55,8 +59,8 @@ class Plan:
     settle: float  # seconds after the window appears before anything is read
 
 
-FULL = Plan(starts=15, rounds=5, seconds=10, races=50, warmup_races=5, settle=1)
-SMOKE = Plan(starts=2, rounds=1, seconds=2, races=2, warmup_races=1, settle=1)
+FULL = Plan(starts=15, wayland_starts=31, rounds=5, seconds=10, races=50, warmup_races=5, settle=1)
+SMOKE = Plan(starts=2, wayland_starts=2, rounds=1, seconds=2, races=2, warmup_races=1, settle=1)
 
 
 class BenchError(Exception):
@@ -341,6 +345,30 @@ class Bench:
         median = {name: statistics.median(times[name]) for name in programs}
         say(f"   start-up median ms: {median}")
 
+    def wayland_startup(self):
+        """Start-up of the game, bare and bare --text as native Wayland clients under KWin and
+        sway (bench/wayland.py), each started alone, pinned to one CPU and the compositor to
+        another."""
+        starts = self.plan.wayland_starts
+        say(f"== start-up on Wayland: {starts} runs each, in turn, under KWin and sway")
+        # "frameless": bare --text with Qt's own window frames off, as the game has them on KDE
+        # and sway, what Qt's Wayland plugin costs without them.
+        programs = {"game": [self.game],
+                    "bare": [self.bare, "--size", self.bare_size],
+                    "text": [self.bare, "--size", self.bare_size, "--text"],
+                    "frameless": ["env", "QT_WAYLAND_DISABLE_WINDOWDECORATION=1", self.bare,
+                                  "--size", self.bare_size, "--text"]}
+        cpus = sorted(os.sched_getaffinity(0))[-2:]
+        times, missing = wayland.measure(self.desktop.logs, programs, starts, cpus, in_turn)
+        for note in missing:
+            say(f"   left out: {note}")
+        for compositor, figures in times.items():
+            median = {name: round(statistics.median(v), 1) for name, v in figures.items()}
+            say(f"   {compositor}: start-up median ms: {median}")
+        self.figures["wayland"] = times
+        self.figures["wayland_missing"] = missing
+        self.figures["wayland_cpus"] = cpus
+
     def idle(self):
         """The betting phase with the odds drawn, each program on its own, in turn."""
         say(f"== idle: {self.plan.rounds} x {self.plan.seconds:g} s each, in turn")
@@ -561,12 +589,28 @@ def report(plan, figures, smoke, game_label, results):
         return (f"{os.cpu_count()} CPUs, {cpu}; Linux {platform.release()}; Qt {qt}; "
                 f"Xvfb {xvfb} at {SCREEN[0]}×{SCREEN[1]}×24, no window manager.")
 
+    def wayland_rows(figures):
+        names = {"kwin": "KWin", "sway": "sway"}
+        for compositor, times in figures["wayland"].items():
+            median = {name: statistics.median(values) for name, values in times.items()}
+            runs = len(times["game"])
+            yield (f"Start-up on Wayland under {names[compositor]}, against `bare --text` "
+                   f"(median of {runs})", f"{median['game']:.1f} ms", f"{median['text']:.1f} ms",
+                   ratio(median["game"], median["text"]))
+            yield (f"Start-up under {names[compositor]} against the empty bare window",
+                   f"{median['game']:.1f} ms", f"{median['bare']:.1f} ms",
+                   ratio(median["game"], median["bare"]))
+            yield (f"Start-up under {names[compositor]} against `bare --text` without Qt's own "
+                   "window frames", f"{median['game']:.1f} ms", f"{median['frameless']:.1f} ms",
+                   ratio(median["game"], median["frameless"]))
+
     rows = [
         ("Start-up, exec → window mapped, against the empty bare window (median of "
          f"{plan.starts})", f"{startup['game']:.1f} ms", f"{startup['bare']:.1f} ms",
          ratio(startup["game"], startup["bare"])),
         (f"Start-up against `bare --text` (median of {plan.starts})", f"{startup['game']:.1f} ms",
          f"{startup['text']:.1f} ms", ratio(startup["game"], startup["text"])),
+        *wayland_rows(f),
         (f"Resident memory {plan.settle:g} s after mapping, against the empty bare window",
          f"{rss['game']:.0f} kB", f"{rss['bare']:.0f} kB", ratio(rss["game"], rss["bare"])),
         ("Resident memory against `bare --text`", f"{rss['game']:.0f} kB", f"{rss['text']:.0f} kB",
@@ -638,6 +682,10 @@ def report(plan, figures, smoke, game_label, results):
         "",
         "- Start-up range: " + ", ".join(
             f"{name} {min(v):.1f}–{max(v):.1f} ms" for name, v in f["startup"].items()) + ".",
+        *(f"- Start-up range under {compositor}: " + ", ".join(
+            f"{name} {min(v):.1f}–{max(v):.1f} ms" for name, v in times.items()) + "."
+          for compositor, times in f["wayland"].items()),
+        *(f"- Left out: {note}." for note in f["wayland_missing"]),
         "- CPU from the scheduler's nanosecond counts (`/proc/PID/task/*/schedstat`) instead of "
         f"clock ticks: betting phase {idle['game'].cpu_sched:.5f} vs {idle['timers'].cpu_sched:.5f} "
         f"s/s (`--timers`, ratio {ratio(idle['game'].cpu_sched, idle['timers'].cpu_sched):.2f}), "
@@ -681,6 +729,17 @@ METHOD = """
   just before the program is forked to the MapNotify of the window titled "Betting form" (resp.
   "Bare"), both on `CLOCK_REALTIME`. One uncounted run of each first warms the file cache. The
   programs start in turn, one at a time.
+- **Start-up on Wayland**: the same programs as native Wayland clients
+  (`QT_QPA_PLATFORM=wayland`, no X display, `XDG_CURRENT_DESKTOP` as the desktop's session sets
+  it: KDE, sway) under KWin (`kwin_wayland --virtual`) and sway (`WLR_BACKENDS=headless`), each
+  compositor headless in a session of its own (tests/support/compositors.py); `bare --text` also
+  with `QT_WAYLAND_DISABLE_WINDOWDECORATION=1`, without Qt's own window frames, as the game
+  runs there. From just before the fork to the compositor's mapping the program's first window:
+  sway's IPC event "new" for a window of the program's process, stamped as it arrives, and
+  KWin's adding the window, stamped by a KWin script with `Date.now()` (whole milliseconds).
+  The program is pinned to one CPU and the compositor to another (`taskset`); one uncounted
+  start of each first, then in turn, one at a time. The machine is shared with other work, so
+  only the medians are compared.
 - **Memory**: `VmRSS` from `/proc/PID/status`, {settle:g} s after the window was mapped; the
   growth is `VmRSS` in the betting phase before each race.
 - **Races** are played with xdotool through the real windows: click "Horse 1 will win", wait for
@@ -724,14 +783,18 @@ METHOD = """
 
 
 def build():
-    """The preset "bench": the game in Release, the bare programs and xprobe."""
+    """The preset "bench": the game in Release, the bare programs and xprobe; the game as
+    `cmake --install` installs it, the program a player starts."""
     say("== building (preset bench)")
-    for argv in (["cmake", "--preset", "bench"], ["cmake", "--build", "--preset", "bench"]):
+    folder = os.path.join(REPO, "build-bench")
+    installed = os.path.join(folder, "installed")
+    for argv in (["cmake", "--preset", "bench"], ["cmake", "--build", "--preset", "bench"],
+                 ["cmake", "--install", folder, "--prefix", installed, "--component",
+                  "program"]):
         result = subprocess.run(argv, cwd=REPO, capture_output=True, text=True)
         if result.returncode != 0:
             raise BenchError(f"{' '.join(argv)} failed:\n{result.stdout[-3000:]}{result.stderr}")
-    folder = os.path.join(REPO, "build-bench")
-    return (os.path.join(folder, "canterly"), os.path.join(folder, "bench", "bare"),
+    return (os.path.join(installed, "bin", "canterly"), os.path.join(folder, "bench", "bare"),
             os.path.join(folder, "bench", "xprobe"))
 
 
@@ -744,7 +807,8 @@ def describe_game(game, built):
     if changed:
         commit += " with uncommitted changes"
     where = os.path.relpath(game, REPO) if game.startswith(REPO) else game
-    how = "Release, built from the work tree" if built else "given with --game"
+    how = ("Release, built from the work tree and installed by `cmake --install`" if built
+           else "given with --game")
     return f"`{where}` ({how}; the repository at {commit})"
 
 
@@ -761,11 +825,28 @@ def startup_summary(figures):
     return "\n".join(lines)
 
 
+def wayland_summary(figures):
+    """The Wayland start-up figures: median and range of each program under each compositor,
+    and the game's ratios."""
+    lines = [f"wayland left out: {note}" for note in figures["wayland_missing"]]
+    for compositor, times in figures["wayland"].items():
+        median = {name: statistics.median(v) for name, v in times.items()}
+        for name, values in times.items():
+            lines.append(f"wayland {compositor} {name}: median {median[name]:.1f} ms, "
+                         f"{min(values):.1f}-{max(values):.1f} ({len(values)} runs)")
+        lines.append(f"wayland {compositor} ratio game/text "
+                     f"{ratio(median['game'], median['text']):.3f}, game/bare "
+                     f"{ratio(median['game'], median['bare']):.3f}, game/frameless "
+                     f"{ratio(median['game'], median['frameless']):.3f}")
+    return "\n".join(lines)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--smoke", action="store_true")
     parser.add_argument("--startup", action="store_true")
-    parser.add_argument("--starts", type=int, default=FULL.starts)
+    parser.add_argument("--wayland", action="store_true")
+    parser.add_argument("--starts", type=int)
     parser.add_argument("--game")
     parser.add_argument("--bare")
     parser.add_argument("--xprobe")
@@ -796,16 +877,24 @@ def main():
             bench = Bench(plan, desktop, game, bare)
             bench.warm_up()
             if args.startup:
-                bench.plan = Plan(**dict(vars(plan), starts=args.starts))
+                bench.plan = Plan(**dict(vars(plan), starts=args.starts or FULL.starts))
                 bench.startup_and_memory()
                 print(startup_summary(bench.figures))
+                return 0
+            if args.wayland:
+                bench.plan = Plan(**dict(vars(plan),
+                                         wayland_starts=args.starts or FULL.wayland_starts))
+                bench.wayland_startup()
+                print(wayland_summary(bench.figures))
                 return 0
             bench.startup_and_memory()
             bench.idle()
             bench.races()
+            bench.wayland_startup()
         report(plan, bench.figures, args.smoke, describe_game(game, built), results)
         return 0
-    except (BenchError, player.Failure, player.MissingTool, subprocess.TimeoutExpired) as error:
+    except (BenchError, wayland.WaylandError, player.Failure, player.MissingTool,
+            subprocess.TimeoutExpired) as error:
         say(f"bench: {error}")
         return 1
 

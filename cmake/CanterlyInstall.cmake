@@ -143,6 +143,27 @@ install(TARGETS canterly
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT program
     BUNDLE DESTINATION . COMPONENT program)
 
+# Workaround (KWin 5.27; not reported): the program that a Release build installs in bin/ is
+# stripped of the debug information that the build adds for the debug package
+# (CanterlyRelease.cmake) and of its symbols, as the packaged program is. KWin reads the whole file
+# of every Wayland client that connects, twice, to hash it, before it answers the client's first
+# request: 14-16 ms a megabyte, and the debug information is 11 of the program's 12 MB. Re-check
+# when KWin changes: the first window under KWin of a Release build's program with its debug
+# information (bench/run.py --wayland).
+# RelWithDebInfo and Debug, and a distribution's build type None, keep theirs as asked.
+function(canterly_install_stripped_program)
+    if(UNIX AND NOT APPLE AND CMAKE_OBJCOPY)
+        install(CODE "
+            if(\"$<CONFIG>\" MATCHES \"^(Release|MinSizeRel)$\")
+                execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-all
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:canterly>\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+            endif()"
+            COMPONENT program)
+    endif()
+endfunction()
+canterly_install_stripped_program()
+
 if(WIN32 OR APPLE)
     # Qt's libraries and plugins beside canterly.exe, or inside canterly.app.
     qt_generate_deploy_app_script(TARGET canterly

@@ -2,12 +2,17 @@
 #   // Workaround (VERSIONS; REPORT): what and why. Re-check when ... changes.
 # naming the versions of Qt and of the desktop programs it was found with, and the upstream
 # report of the fault (QTBUG-NNNNN, an issue's address) or "not reported"; every one is listed
-# in the section "Workarounds" of CONTRIBUTING.md by the file and the function or class that holds it.
+# in the section "Workarounds" of CONTRIBUTING.md by the file and the function or class that holds
+# it. In a module of the build, cmake/*.cmake, the mark is "# Workaround (VERSIONS; REPORT): ..."
+# above the function that holds it.
 
 # canterly_workaround_sources(<out> <source dir>): the program's C++ files, relative to the
-# source dir: every folder's but the tests', benchmarks', fuzz targets' and builds'.
+# source dir: every folder's but the tests', benchmarks', fuzz targets' and builds', and the
+# build's modules.
 function(canterly_workaround_sources out source_dir)
     file(GLOB_RECURSE files RELATIVE "${source_dir}" "${source_dir}/*.h" "${source_dir}/*.cpp")
+    file(GLOB modules RELATIVE "${source_dir}" "${source_dir}/cmake/*.cmake")
+    list(APPEND files ${modules})
     list(FILTER files EXCLUDE REGEX "^(build[^/]*|tests|bench|fuzz|\\.[^/]*)/")
     list(SORT files)
     set(${out} "${files}" PARENT_SCOPE)
@@ -17,7 +22,9 @@ endfunction()
 # before its parameters, subscript or initializer ("SpokenState::announce"); empty if none.
 function(_canterly_declared_name out line)
     set(name "")
-    if(line MATCHES "^[ \t]*(template[ \t]*<[^>]*>[ \t]*)?(class|struct)[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
+    if(line MATCHES "^[ \t]*(function|macro)[ \t]*\\([ \t]*([A-Za-z_][A-Za-z0-9_]*)")
+        set(name "${CMAKE_MATCH_2}")
+    elseif(line MATCHES "^[ \t]*(template[ \t]*<[^>]*>[ \t]*)?(class|struct)[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
         set(name "${CMAKE_MATCH_3}")
     elseif(line MATCHES "([A-Za-z_~][A-Za-z0-9_:~]*)[ \t]*[(={,]")
         set(name "${CMAKE_MATCH_1}")
@@ -33,6 +40,10 @@ function(canterly_workaround_marks out source_dir)
     canterly_workaround_sources(files "${source_dir}")
     set(marks "")
     foreach(file IN LISTS files)
+        set(comment "//")
+        if(file MATCHES "\\.cmake$")
+            set(comment "#")
+        endif()
         # One list item a line: what would split or join items is replaced first.
         file(READ "${source_dir}/${file}" content)
         string(REPLACE ";" "," content "${content}")
@@ -51,7 +62,7 @@ function(canterly_workaround_marks out source_dir)
             elseif(line MATCHES "^}")
                 set(scope "")
             endif()
-            if(line MATCHES "^([ \t]*)// Workaround \\(([^)]*)\\)(.*)$")
+            if(line MATCHES "^([ \t]*)${comment} Workaround \\(([^)]*)\\)(.*)$")
                 set(indent "${CMAKE_MATCH_1}")
                 set(versions "${CMAKE_MATCH_2}")
                 set(text "(${versions})${CMAKE_MATCH_3}")
@@ -64,7 +75,7 @@ function(canterly_workaround_marks out source_dir)
                 math(EXPR next "${index} + 1")
                 while(next LESS count)
                     list(GET lines ${next} candidate)
-                    if(NOT candidate MATCHES "^[ \t]*(//.*)?$")
+                    if(NOT candidate MATCHES "^[ \t]*(${comment}.*)?$")
                         set(below "${candidate}")
                         break()
                     endif()

@@ -111,6 +111,34 @@ private Q_SLOTS:
                                 .arg(QString::fromLocal8Bit(game.readAllStandardError()))));
         QCOMPARE(said, QStringLiteral("offscreen"));
     }
+
+    void qtDrawsNoFramesWhereTheCompositorDoes_data()
+    {
+        QTest::addColumn<QByteArray>("desktop"); // XDG_CURRENT_DESKTOP
+        QTest::addColumn<QByteArray>("player");  // QT_WAYLAND_DISABLE_WINDOWDECORATION
+        QTest::addColumn<bool>("compositorDraws");
+        QTest::newRow("KDE") << QByteArray("KDE") << QByteArray() << true;
+        QTest::newRow("sway") << QByteArray("sway") << QByteArray() << true;
+        QTest::newRow("KDE in a list") << QByteArray("X-Custom:kde") << QByteArray() << true;
+        QTest::newRow("KDE, the player's setting") << QByteArray("KDE") << QByteArray("0") << false;
+        QTest::newRow("GNOME") << QByteArray("GNOME") << QByteArray() << false;
+        QTest::newRow("weston") << QByteArray("weston") << QByteArray() << false;
+        QTest::newRow("a name that only contains KDE")
+            << QByteArray("KDE-ish") << QByteArray() << false;
+        QTest::newRow("no desktop named") << QByteArray() << QByteArray() << false;
+    }
+
+    void qtDrawsNoFramesWhereTheCompositorDoes()
+    {
+        QFETCH(QByteArray, desktop);
+        QFETCH(QByteArray, player);
+        QFETCH(bool, compositorDraws);
+        const QMap<QByteArray, QByteArray> environment{
+            {"XDG_CURRENT_DESKTOP", desktop}, {"QT_WAYLAND_DISABLE_WINDOWDECORATION", player}};
+        QCOMPARE(compositorDrawsFramesForDesktop(
+                     [&](const char* name) { return environment.value(name); }),
+                 compositorDraws);
+    }
 };
 
 int main(int argc, char* argv[])

@@ -14,7 +14,8 @@
 #   4. checks the first build's packages: the program is stripped and has no RUNPATH or RPATH,
 #      its symbols are in the -dbgsym package under its build id, and gdb reads a backtrace of
 #      the packaged program from them (and none without them); lintian --pedantic finds no tag
-#      in either package and blhc finds nothing in the build log.
+#      in either package and blhc finds nothing in the build log; `cmake --install` of the
+#      build puts a program without debug sections in bin/.
 #
 # Usage: reproducible_test.sh SOURCE_DIR WORK_DIR CMAKE
 # SOURCE_DATE_EPOCH, when set, is passed on to every build and is the time the packages must
@@ -197,6 +198,18 @@ grep -q '^#0 .*canterly::CommandLine::answer .* at \./windows/application\.cpp:[
 ! backtrace "$work/no-symbols" | grep -q '^#0 ' ||
     fail "gdb reads the program's functions without the -dbgsym package: it is not stripped"
 echo "gdb reads the backtrace from the -dbgsym package, and none without it"
+
+step "cmake --install of the release build"
+# The debug information is for the -dbgsym package only: KWin hashes a Wayland client's whole
+# file before it answers it (README, Workarounds).
+installed=$work/installed
+"$cmake" --install "$clone/build-release" --prefix "$installed" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; fail "cmake --install failed"; }
+! readelf -SW "$installed/bin/canterly" | grep -q ' \.debug_' ||
+    fail "the program that cmake --install puts in bin/ has debug sections"
+readelf -SW "$clone/build-release/canterly" | grep -q ' \.debug_info ' ||
+    fail "the release build's own program has no .debug_info for the -dbgsym package"
+echo "bin/canterly has no debug sections; the build tree's program keeps them"
 
 step "lintian --pedantic"
 if command -v lintian >/dev/null; then
