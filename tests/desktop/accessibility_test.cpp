@@ -1,6 +1,7 @@
 #include "aboutwindow.h"
 #include "betform.h"
 #include "gamewindows.h"
+#include "labelledmessagebox.h"
 #include "messageboxes.h"
 #include "racewindow.h"
 #include "scriptedrandom.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -558,6 +560,43 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("You do not have enough money to bet that!")});
         QCOMPARE(labels, boxes->texts());
         QCOMPARE(labelled, QStringList{QStringLiteral("Canterly")});
+    }
+
+    // Qt asks for a box's interface when it likes and keeps the first it gets: Qt 6.4 at exec(),
+    // Qt 6.8 at setWindowTitle(). The box is labelled by its text however early that is.
+    void aMessageBoxIsLabelledByItsTextHoweverEarlyQtAsks_data()
+    {
+        QTest::addColumn<int>("askedAt");
+        QTest::newRow("as it is made") << 0;
+        QTest::newRow("at its title") << 1;
+        QTest::newRow("at its text") << 2;
+        QTest::newRow("once labelled") << 3;
+    }
+
+    void aMessageBoxIsLabelledByItsTextHoweverEarlyQtAsks()
+    {
+        QFETCH(int, askedAt);
+        QAccessible::setActive(true);
+        presentMessageBoxesByTheirText();
+        const QString text = QStringLiteral("Horse 2 won!  You lost the bet!");
+        QMessageBox box;
+        const auto ask = [&](int stage) {
+            if (stage == askedAt)
+                QAccessible::queryAccessibleInterface(&box);
+        };
+        ask(0);
+        box.setWindowTitle(QStringLiteral("Canterly"));
+        ask(1);
+        box.setText(text);
+        ask(2);
+        labelMessageBoxByItsText(box);
+        ask(3);
+        QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(&box);
+        QCOMPARE(interface->role(), QAccessible::AlertMessage);
+        QStringList labels;
+        for (const auto& [label, relation] : interface->relations(QAccessible::Label))
+            labels << label->text(QAccessible::Name);
+        QCOMPARE(labels, QStringList{text});
     }
 };
 
