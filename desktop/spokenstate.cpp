@@ -3,6 +3,8 @@
 #include "accessibleinterfaces.h"
 #include "accessibletext.h"
 #include "game.h"
+#include "numbertext.h"
+#include "spokenlabel.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -44,10 +46,12 @@ QString controlName(QWidget* control)
     return interface ? interface->text(QAccessible::Name) : QString();
 }
 
-// Orca says and shows on the braille line a control's label, from its labelled-by relation, in
-// place of its name, and a description in speech only. So what the player needs with a control
-// is the text of a hidden label that labels it: said once, and on the braille line. The label is
-// made when first needed; with no text it labels nothing, and the control's name is said.
+// Orca says and shows on the braille line a control's label, from its labelled-by relation, with
+// or in place of its name, and a description in speech only. So what the player needs with a
+// control is the text of a hidden label that labels it: said once, and on the braille line. The
+// label is made when first needed; with no text it labels nothing, and the control's name is
+// said. `text` is said before the control's name, which the label holds unless `text` begins with
+// it.
 void label(QWidget* control, const QString& text)
 {
     QLabel* spoken = spokenLabel(control);
@@ -60,8 +64,10 @@ void label(QWidget* control, const QString& text)
         spoken->setTextFormat(Qt::PlainText);
         spoken->hide();
     }
-    if (spoken->text() != text)
-        spoken->setText(text);
+    const QString name = controlName(control);
+    const bool named = text.startsWith(name);
+    setSpokenText(*spoken, named || text.isEmpty() ? text : QStringLiteral("%1 %2").arg(text, name),
+                  text);
     spoken->setBuddy(text.isEmpty() ? nullptr : control);
 }
 
@@ -95,6 +101,7 @@ private:
 SpokenState::SpokenState(const BettingControls& bet, CurrentState currentState)
     : m_bet(bet), m_currentState(std::move(currentState)), m_active(QAccessible::isActive())
 {
+    presentSpokenLabels();
     QAccessible::installActivationObserver(this);
 }
 
@@ -119,9 +126,9 @@ QString SpokenState::horseBoxLabel(const QString& caption, const std::string& od
     return QStringLiteral("%1, odds %2").arg(caption, QString::fromStdString(odds));
 }
 
-QString SpokenState::stakeBoxLabel(const QString& caption, const std::string& score)
+QString SpokenState::stakeBoxLabel(const std::string& score)
 {
-    return QStringLiteral("%1. %2").arg(scoreDescription(score), caption);
+    return scoreDescription(score) + QLatin1Char('.');
 }
 
 QString SpokenState::scoreDescription(const std::string& score)
@@ -134,7 +141,8 @@ QString SpokenState::raceStartReport(const GameState& state)
     const bool onHorse1 = horseBetOn(state) == 1;
     const std::string& chosen = onHorse1 ? state.horse1odd : state.horse2odd;
     const std::string& other = onHorse1 ? state.horse2odd : state.horse1odd;
-    return QStringLiteral("Racing. Your bet: Horse %1, odds %2.")
+    return QStringLiteral("Racing. Your bet: %1 on Horse %2, odds %3.")
+        .arg(QString::fromStdString(numberText(readLenient(state.bet))))
         .arg(onHorse1 ? 1 : 2)
         .arg(oddsPhrase(chosen, other));
 }
@@ -159,7 +167,7 @@ void SpokenState::show(const GameState& state)
     if (first || state.horse2odd != m_seen.horse2odd)
         label(m_bet.horse2, horseBoxLabel(controlName(m_bet.horse2), state.horse2odd));
     if (first || state.Money != m_seen.Money)
-        label(m_bet.stake, stakeBoxLabel(controlName(m_bet.stake), state.Money));
+        label(m_bet.stake, stakeBoxLabel(state.Money));
     const QString report = m_report;
     const bool leaderReported = updateReport(state);
     if (leaderReported)
@@ -189,9 +197,7 @@ void SpokenState::describeRaceControls(const GameState& state)
     // before the control's own name, which Orca says with the window.
     const QString report = raceRuns(state) ? raceStartReport(state) : QString();
     for (QWidget* control : {m_race.score, m_race.horse1, m_race.horse2})
-        label(control, report.isEmpty()
-                           ? QString()
-                           : QStringLiteral("%1 %2").arg(report, controlName(control)));
+        label(control, report);
 }
 
 void SpokenState::announceScore(const QString& text)

@@ -504,10 +504,10 @@ def play(speech, braille, game):
                 log("  the race ended before the menu opened: another race tries it")
         else:
             speech.expect("the race's start with the horse bet on and the odds",
-                          rf"Racing\. Your bet: Horse 1, odds {odds1} to {odds2}\b", whole=True)
+                          rf"Racing\. Your bet: 10 on Horse 1, odds {odds1} to {odds2}\b", whole=True)
             show_braille("the race's start")
             braille.expect("the bet and the odds at the start",
-                           rf"Racing\. Your bet: Horse 1, odds {odds1} to {odds2}\b")
+                           rf"Racing\. Your bet: 10 on Horse 1, odds {odds1} to {odds2}\b")
         before_result = before_menu if menu_during else speech.since()
         stale = [text for text in before_result
                  if re.search(r"ahead|Your score: ", text) and "Your bet" not in text]

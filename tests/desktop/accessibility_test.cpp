@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <climits>
@@ -59,20 +60,69 @@ private:
         const QString caption = QStringLiteral("Your score");
         if (score == caption)
             return {};
-        QString report = score;
-        if (!report.endsWith(QLatin1Char(' ') + caption))
-            return QStringLiteral("the score box is not labelled by a report and its name: %1")
-                .arg(score);
-        report.chop(caption.size() + 1);
-        for (const auto& [picture, name] :
-             {std::pair(controls.pHorse1, "Horse 1"), std::pair(controls.pHorse2, "Horse 2")}) {
-            if (spokenLabel(picture) != report + QLatin1Char(' ') + QLatin1String(name))
+        for (QWidget* picture : {controls.pHorse1, controls.pHorse2}) {
+            if (spokenLabel(picture) != score)
                 return QStringLiteral("the race window's controls tell different reports: %1 / %2")
                     .arg(score, spokenLabel(picture));
         }
-        return report;
+        return score;
     }
 
+    // What Orca says and brailles for a control's label and name. Orca 43 reads a label that is
+    // no plain label by its text, and says a text or check box by its label alone, an image by
+    // its label and its name unless each word of the name is in the label. Orca 48 reads a label
+    // by its name and says it and the control's name unless one holds the other and has more
+    // than three words, or they are 70 % alike.
+    static QString labelsAsRead(QWidget* control, bool byText)
+    {
+        QStringList texts;
+        for (const auto& [label, relation] :
+             QAccessible::queryAccessibleInterface(control)->relations(QAccessible::Label)) {
+            QAccessibleTextInterface* text = label->textInterface();
+            const bool plainLabel = label->role() == QAccessible::StaticText;
+            texts << (byText && text && !plainLabel ? text->text(0, text->characterCount())
+                                                    : label->text(QAccessible::Name));
+        }
+        return texts.join(QLatin1Char(' '));
+    }
+    static QStringList words(const QString& text)
+    {
+        return text.split(QRegularExpression(QStringLiteral("[\\W_]+")), Qt::SkipEmptyParts);
+    }
+    static QString saidByOrca43(QWidget* control)
+    {
+        const QString label = labelsAsRead(control, true);
+        const QString name =
+            QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+        if (label.isEmpty())
+            return name;
+        if (QAccessible::queryAccessibleInterface(control)->role() != QAccessible::Graphic)
+            return label;
+        const QStringList labelWords = words(label);
+        for (const QString& word : words(name)) {
+            if (!labelWords.contains(word))
+                return label + QLatin1Char(' ') + name;
+        }
+        return label;
+    }
+    static QString saidByOrca48(QWidget* control)
+    {
+        const QString label = labelsAsRead(control, false);
+        const QString name =
+            QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+        if (label.isEmpty() || name.isEmpty())
+            return label.isEmpty() ? name : label;
+        const auto holds = [](const QString& longer, const QString& shorter) {
+            return longer.contains(shorter) && words(shorter).size() > 3;
+        };
+        if (holds(label, name) || holds(name, label))
+            return name.size() < label.size() ? label : name;
+        // Orca 48 measures likeness with Python's SequenceMatcher; the texts here are either
+        // the same or far apart, so sameness stands for it.
+        if (label.compare(name, Qt::CaseInsensitive) == 0)
+            return name;
+        return label + QLatin1Char(' ') + name;
+    }
     QWidget* announcer() { return race().findChild<QWidget*>(QStringLiteral("raceAnnouncer")); }
 
     // What a screen reader asks of every object it meets: names, places, states, texts.
@@ -205,14 +255,16 @@ private Q_SLOTS:
             QAccessible::queryAccessibleInterface(race().controls().Money);
         for (QAccessibleInterface* box : {stake, score}) {
             QCOMPARE(box->role(), QAccessible::EditableText);
-            QVERIFY(box->state().editable);
             QVERIFY(box->state().focusable);
             QVERIFY(box->editableTextInterface());
         }
         QCOMPARE(stake->text(QAccessible::Name), QStringLiteral("Place your Bet:"));
         QCOMPARE(score->text(QAccessible::Name), QStringLiteral("Your score"));
         QVERIFY(!stake->state().readOnly);
+        QVERIFY(stake->state().editable);
+        // Typing into the score changes nothing, and the states agree.
         QVERIFY(score->state().readOnly);
+        QVERIFY(!score->state().editable);
         // The caret and the selection are the box's own.
         QAccessibleTextInterface* text = stake->textInterface();
         QVERIFY(text);
@@ -278,8 +330,7 @@ private Q_SLOTS:
         QAccessible::setActive(true);
         QCOMPARE(spokenLabel(bet().horseBox(1)), QStringLiteral("Horse 1 will win, odds 8"));
         QCOMPARE(spokenLabel(bet().horseBox(2)), QStringLiteral("Horse 2 will win, odds 3"));
-        QCOMPARE(spokenLabel(bet().controls().bet),
-                 QStringLiteral("Your score: 100. Place your Bet:"));
+        QCOMPARE(spokenLabel(bet().controls().bet), QStringLiteral("Your score: 100."));
         for (QWidget* control :
              {static_cast<QWidget*>(bet().horseBox(1)), static_cast<QWidget*>(bet().horseBox(2)),
               static_cast<QWidget*>(bet().controls().bet)})
@@ -297,8 +348,7 @@ private Q_SLOTS:
         for (int tick = 0; tick < 100 && raceRuns(state()); ++tick)
             windows->raceTimerTick();
         QCOMPARE(state().Money, "103.75");
-        QCOMPARE(spokenLabel(bet().controls().bet),
-                 QStringLiteral("Your score: 103.75. Place your Bet:"));
+        QCOMPARE(spokenLabel(bet().controls().bet), QStringLiteral("Your score: 103.75."));
 
         random->addOdds(10, 2);
         windows->raceTimerTick(); // "Play again" is available again
@@ -307,6 +357,31 @@ private Q_SLOTS:
         QCOMPARE(bet().controls().horse1odd->text(), QStringLiteral("10"));
         QCOMPARE(spokenLabel(bet().horseBox(1)), QStringLiteral("Horse 1 will win, odds 10"));
         QCOMPARE(spokenLabel(bet().horseBox(2)), QStringLiteral("Horse 2 will win, odds 2"));
+    }
+
+    // Each control's name is said once, with its label, by Orca 43 and 48 alike.
+    void everyControlIsSaidWithItsNameOnce()
+    {
+        QAccessible::setActive(true);
+        windows->betTimerTick();
+        const auto check = [](QWidget* control, const QString& expected) {
+            QCOMPARE(saidByOrca43(control), expected);
+            QCOMPARE(saidByOrca48(control), expected);
+        };
+        check(bet().controls().bet, QStringLiteral("Your score: 100. Place your Bet:"));
+        check(bet().horseBox(1), QStringLiteral("Horse 1 will win, odds 8"));
+        random->addSpeeds(2, 8, 1, 3);
+        clickHorse(2);
+        QVERIFY(raceRuns(state()));
+        check(race().controls().Money,
+              QStringLiteral("Racing. Your bet: 10 on Horse 2, odds 3 to 8. Your score"));
+        check(race().controls().pHorse2,
+              QStringLiteral("Racing. Your bet: 10 on Horse 2, odds 3 to 8. Horse 2"));
+        check(race().controls().pHorse1,
+              QStringLiteral("Racing. Your bet: 10 on Horse 2, odds 3 to 8. Horse 1"));
+        for (int tick = 0; tick < 100 && raceRuns(state()); ++tick)
+            windows->raceTimerTick();
+        check(race().controls().Money, QStringLiteral("Your score"));
     }
 
     // A report at the start, the leader once the start has been heard if the race is long
@@ -324,7 +399,7 @@ private Q_SLOTS:
         QTest::newRow("slowest race, lost, focus on a horse")
             << 2 << 2 << 1 << false
             << QStringList{
-                   QStringLiteral("Racing. Your bet: Horse 2, odds 3 to 8."),
+                   QStringLiteral("Racing. Your bet: 10 on Horse 2, odds 3 to 8."),
                    QStringLiteral("Horse 1 ahead, half way."),
                    QStringLiteral("Your score: 90"),
                }
@@ -332,7 +407,7 @@ private Q_SLOTS:
         QTest::newRow("slowest race, lost, focus on the score")
             << 2 << 2 << 1 << true
             << QStringList{
-                   QStringLiteral("Racing. Your bet: Horse 2, odds 3 to 8."),
+                   QStringLiteral("Racing. Your bet: 10 on Horse 2, odds 3 to 8."),
                    QStringLiteral("Horse 1 ahead, half way."),
                }
             << QStringLiteral("90");
@@ -340,7 +415,7 @@ private Q_SLOTS:
         QTest::newRow("fast race, won, focus on a horse")
             << 1 << 8 << 3 << false
             << QStringList{
-                   QStringLiteral("Racing. Your bet: Horse 1, odds 8 to 3."),
+                   QStringLiteral("Racing. Your bet: 10 on Horse 1, odds 8 to 3."),
                    QStringLiteral("Your score: 103.75"),
                }
             << QStringLiteral("103.75");
@@ -439,7 +514,7 @@ private Q_SLOTS:
         // A screen reader that comes in the middle of the race hears the bet and the odds first,
         // and the leader once that has been said.
         QAccessible::setActive(true);
-        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: Horse 1, odds 8 to 3."));
+        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: 10 on Horse 1, odds 8 to 3."));
         QStringList announced;
         for (int tick = 0; tick < 100 && raceRuns(state()); ++tick) {
             windows->raceTimerTick();
@@ -474,7 +549,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&race()));
         QTRY_VERIFY(announcer() && announcer()->isVisible());
         QCOMPARE(announcer()->accessibleName(), QStringLiteral("Your score: 90"));
-        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: Horse 1, odds 8 to 3."));
+        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: 10 on Horse 1, odds 8 to 3."));
     }
 
     // Each race's message box, its children and the announcements are read and destroyed:
@@ -520,7 +595,7 @@ private Q_SLOTS:
         QVERIFY2(!announcer()->isVisible(),
                  qPrintable(QStringLiteral("the new race opens announcing '%1'")
                                 .arg(announcer()->accessibleName())));
-        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: Horse 1, odds 10 to 2."));
+        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: 10 on Horse 1, odds 10 to 2."));
     }
 
     // Orca says a frame's name and its focused control only: the About window's text is the
