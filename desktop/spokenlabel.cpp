@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QString>
 #include <QVariant>
+#include <QWidget>
+#include <algorithm>
 
 namespace canterly {
 namespace {
@@ -74,7 +76,7 @@ public:
     }
 };
 
-QAccessibleInterface* spokenLabel(const QString&, QObject* object)
+QAccessibleInterface* spokenLabelInterface(const QString&, QObject* object)
 {
     auto* label = qobject_cast<QLabel*>(object);
     if (!label || label->objectName() != QLatin1String(spokenLabelName))
@@ -82,22 +84,69 @@ QAccessibleInterface* spokenLabel(const QString&, QObject* object)
     return new SpokenLabel(label);
 }
 
+// The control that a spoken label is made for, also while it labels nothing.
+const char* const labelledControlProperty = "canterlyLabelledControl";
+
+QLabel* spokenLabel(const QWidget* control)
+{
+    if (!control->parentWidget())
+        return nullptr;
+    for (QLabel* label : control->parentWidget()->findChildren<QLabel*>(
+             QLatin1String(spokenLabelName), Qt::FindDirectChildrenOnly)) {
+        if (label->property(labelledControlProperty).value<QObject*>() == control)
+            return label;
+    }
+    return nullptr;
+}
+
+void setSpokenText(QLabel& label, const QString& said, const QString& withoutName)
+{
+    const bool changed =
+        label.text() != said || label.property(withoutNameProperty).toString() != withoutName;
+    label.setProperty(withoutNameProperty, withoutName);
+    if (label.text() != said)
+        label.setText(said);
+    if (!changed || !QAccessible::isActive())
+        return;
+    // The desktop's client library keeps the names it was told, until told of a new one.
+    QAccessibleEvent nameChanged(&label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&nameChanged);
+}
+
 } // namespace
 
 void presentSpokenLabels()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(spokenLabel);
+        QAccessible::installFactory(spokenLabelInterface);
         return true;
     }();
     Q_UNUSED(installed);
 }
 
-void setSpokenText(QLabel& label, const QString& said, const QString& withoutName)
+QString controlName(QWidget* control)
 {
-    label.setProperty(withoutNameProperty, withoutName);
-    if (label.text() != said)
-        label.setText(said);
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(control);
+    return interface ? interface->text(QAccessible::Name) : QString();
+}
+
+void setSpokenLabel(QWidget* control, const QString& text)
+{
+    QLabel* spoken = spokenLabel(control);
+    if (!spoken) {
+        if (text.isEmpty())
+            return;
+        spoken = new QLabel(control->parentWidget());
+        spoken->setObjectName(QLatin1String(spokenLabelName));
+        spoken->setProperty(labelledControlProperty, QVariant::fromValue<QObject*>(control));
+        spoken->setTextFormat(Qt::PlainText);
+        spoken->hide();
+    }
+    const QString name = controlName(control);
+    const bool named = text.startsWith(name);
+    setSpokenText(*spoken, named || text.isEmpty() ? text : QStringLiteral("%1 %2").arg(text, name),
+                  text);
+    spoken->setBuddy(text.isEmpty() ? nullptr : control);
 }
 
 } // namespace canterly

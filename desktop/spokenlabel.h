@@ -1,7 +1,7 @@
 #pragma once
 
-class QLabel;
 class QString;
+class QWidget;
 
 namespace canterly {
 
@@ -15,8 +15,16 @@ namespace canterly {
 // control's name included, and whose name is that without the control's name.
 // Call it before such a label is made; later calls change nothing.
 void presentSpokenLabels();
-// Sets what the label tells: `said`, the whole, and `withoutName`, the whole less the name of
-// the control it labels, which Orca 48 adds itself.
-void setSpokenText(QLabel& label, const QString& said, const QString& withoutName);
+
+// Orca says and shows on the braille line a control's label, from its labelled-by relation, with
+// or in place of its name, and a description in speech only. So what the player needs with a
+// control is the text of a hidden label that labels it: said once, and on the braille line.
+// `text` is said before the control's name, which the label holds unless `text` begins with it.
+// The label is made when first needed, beside the control; with no text it labels nothing, and
+// the control's name is said.
+void setSpokenLabel(QWidget* control, const QString& text);
+
+// The control's name as Qt gives it, from its caption or the label next to it.
+QString controlName(QWidget* control);
 
 } // namespace canterly

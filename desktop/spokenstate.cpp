@@ -1,15 +1,12 @@
 #include "spokenstate.h"
 
 #include "accessibleinterfaces.h"
-#include "accessibletext.h"
 #include "game.h"
 #include "numbertext.h"
 #include "spokenlabel.h"
 
 #include <QEvent>
-#include <QLabel>
 #include <QTimer>
-#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <utility>
@@ -22,53 +19,6 @@ QString oddsPhrase(const std::string& chosen, const std::string& other)
 {
     return QStringLiteral("%1 to %2")
         .arg(QString::fromStdString(chosen), QString::fromStdString(other));
-}
-
-// The control that a spoken label is made for, also while it labels nothing.
-const char* const labelledControlProperty = "canterlyLabelledControl";
-
-QLabel* spokenLabel(const QWidget* control)
-{
-    if (!control->parentWidget())
-        return nullptr;
-    for (QLabel* label : control->parentWidget()->findChildren<QLabel*>(
-             QLatin1String(spokenLabelName), Qt::FindDirectChildrenOnly)) {
-        if (label->property(labelledControlProperty).value<QObject*>() == control)
-            return label;
-    }
-    return nullptr;
-}
-
-// The control's name as Qt gives it, from its caption or the label next to it.
-QString controlName(QWidget* control)
-{
-    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(control);
-    return interface ? interface->text(QAccessible::Name) : QString();
-}
-
-// Orca says and shows on the braille line a control's label, from its labelled-by relation, with
-// or in place of its name, and a description in speech only. So what the player needs with a
-// control is the text of a hidden label that labels it: said once, and on the braille line. The
-// label is made when first needed; with no text it labels nothing, and the control's name is
-// said. `text` is said before the control's name, which the label holds unless `text` begins with
-// it.
-void label(QWidget* control, const QString& text)
-{
-    QLabel* spoken = spokenLabel(control);
-    if (!spoken) {
-        if (text.isEmpty())
-            return;
-        spoken = new QLabel(control->parentWidget());
-        spoken->setObjectName(QLatin1String(spokenLabelName));
-        spoken->setProperty(labelledControlProperty, QVariant::fromValue<QObject*>(control));
-        spoken->setTextFormat(Qt::PlainText);
-        spoken->hide();
-    }
-    const QString name = controlName(control);
-    const bool named = text.startsWith(name);
-    setSpokenText(*spoken, named || text.isEmpty() ? text : QStringLiteral("%1 %2").arg(text, name),
-                  text);
-    spoken->setBuddy(text.isEmpty() ? nullptr : control);
 }
 
 // Calls back when the window watched becomes the active window, and when it stops being it.
@@ -163,11 +113,11 @@ void SpokenState::show(const GameState& state)
     const bool first = !m_described;
     m_described = true;
     if (first || state.horse1odd != m_seen.horse1odd)
-        label(m_bet.horse1, horseBoxLabel(controlName(m_bet.horse1), state.horse1odd));
+        setSpokenLabel(m_bet.horse1, horseBoxLabel(controlName(m_bet.horse1), state.horse1odd));
     if (first || state.horse2odd != m_seen.horse2odd)
-        label(m_bet.horse2, horseBoxLabel(controlName(m_bet.horse2), state.horse2odd));
+        setSpokenLabel(m_bet.horse2, horseBoxLabel(controlName(m_bet.horse2), state.horse2odd));
     if (first || state.Money != m_seen.Money)
-        label(m_bet.stake, stakeBoxLabel(state.Money));
+        setSpokenLabel(m_bet.stake, stakeBoxLabel(state.Money));
     const QString report = m_report;
     const bool leaderReported = updateReport(state);
     if (leaderReported)
@@ -197,7 +147,7 @@ void SpokenState::describeRaceControls(const GameState& state)
     // before the control's own name, which Orca says with the window.
     const QString report = raceRuns(state) ? raceStartReport(state) : QString();
     for (QWidget* control : {m_race.score, m_race.horse1, m_race.horse2})
-        label(control, report);
+        setSpokenLabel(control, report);
 }
 
 void SpokenState::announceScore(const QString& text)

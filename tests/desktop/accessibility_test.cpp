@@ -69,10 +69,10 @@ private:
     }
 
     // What Orca says and brailles for a control's label and name. Orca 43 reads a label that is
-    // no plain label by its text, and says a text or check box by its label alone, an image by
-    // its label and its name unless each word of the name is in the label. Orca 48 reads a label
-    // by its name and says it and the control's name unless one holds the other and has more
-    // than three words, or they are 70 % alike.
+    // no plain label by its text, and says a text or check box by its label alone, an image or a
+    // button by its label and its name unless each word of the name is in the label. Orca 48 reads
+    // a label by its name and says it and the control's name unless one holds the other and has
+    // more than three words, or they are 70 % alike.
     static QString labelsAsRead(QWidget* control, bool byText)
     {
         QStringList texts;
@@ -96,7 +96,8 @@ private:
             QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
         if (label.isEmpty())
             return name;
-        if (QAccessible::queryAccessibleInterface(control)->role() != QAccessible::Graphic)
+        const QAccessible::Role role = QAccessible::queryAccessibleInterface(control)->role();
+        if (role != QAccessible::Graphic && role != QAccessible::Button)
             return label;
         const QStringList labelWords = words(label);
         for (const QString& word : words(name)) {
@@ -599,16 +600,21 @@ private Q_SLOTS:
     }
 
     // Orca says a frame's name and its focused control only: the About window's text is the
-    // description of its Done button, which has the focus.
+    // label of its Done button, which has the focus, said and brailled once with the button.
     void theAboutWindowTellsItsTextWithItsButton()
     {
         race().aboutAction()->trigger();
         AboutWindow* about = windows->aboutWindow();
         QVERIFY(about && about->isVisible());
         auto* done = about->findChild<QPushButton*>();
-        QCOMPARE(description(done),
-                 QStringLiteral("This program was made by Orvandel.  I hope you enjoy my program. "
-                                "Send your comments to: orvandel@example.com Enjoy!"));
+        const QString text =
+            QStringLiteral("This program was made by Orvandel.  I hope you enjoy my program. "
+                           "Send your comments to: orvandel@example.com Enjoy!");
+        QCOMPARE(saidByOrca43(done), text + QStringLiteral(" Done"));
+        QCOMPARE(saidByOrca48(done), text + QStringLiteral(" Done"));
+        QCOMPARE(description(done), QString()); // else said twice
+        QCOMPARE(QAccessible::queryAccessibleInterface(done)->text(QAccessible::Name),
+                 QStringLiteral("Done"));
     }
 
     // Orca says an alert's label and shows it on the braille line: the message box is labelled
