@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace canterly {
 namespace {
@@ -35,7 +36,13 @@ public:
         if (!(match & QAccessible::Label) || !box->property(labelledBoxProperty).toBool())
             return relations;
         if (QLabel* label = textLabel(box); label && !label->text().isEmpty()) {
-            if (QAccessibleInterface* labelInterface = QAccessible::queryAccessibleInterface(label))
+            QAccessibleInterface* labelInterface = QAccessible::queryAccessibleInterface(label);
+            // Qt 6.11 finds the text, which labels the box, itself.
+            const bool found = std::any_of(relations.cbegin(), relations.cend(),
+                                           [labelInterface](const auto& relation) {
+                                               return relation.first == labelInterface;
+                                           });
+            if (labelInterface && !found)
                 relations.append({labelInterface, QAccessible::Label});
         }
         return relations;

@@ -207,6 +207,11 @@ void SpokenState::announce(const QString& text)
         m_announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_announcer->setFocusPolicy(Qt::NoFocus);
         m_announcer->setGeometry(0, 0, 0, 0);
+        // Qt 6.11 makes and keeps a child's interface as the child is made, before it has the
+        // name that makes it a notification: that one is dropped for the notification's.
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(m_announcer);
+            made && made->role() != QAccessible::Notification)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
     m_announcer->hide();
     m_announcer->setAccessibleName(text);
