@@ -5,6 +5,7 @@
 #include "numbertext.h"
 #include "spokenlabel.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -120,9 +121,11 @@ void SpokenState::show(const GameState& state)
         setSpokenLabel(m_bet.stake, stakeBoxLabel(state.Money));
     const QString report = m_report;
     const bool leaderReported = updateReport(state);
-    if (leaderReported)
-        announce(m_report);
-    else if (first || m_report != report)
+    if (leaderReported) {
+        // Not behind a message, which has the focus: it would cut the message off.
+        if (!QApplication::activeModalWidget())
+            announce(m_report);
+    } else if (first || m_report != report)
         describeRaceControls(state);
     if (!first && state.Money != m_seen.Money)
         announceScore(scoreDescription(state.Money));

@@ -537,6 +537,29 @@ private Q_SLOTS:
 
     // The penalty during the race: the score announced when the focus is elsewhere, the start's
     // report kept on the controls while the race runs.
+    // A message over the race has the focus: the leader is not reported behind it, where it
+    // would come before or cut off the message.
+    void noLeaderIsReportedBehindAMessageBox()
+    {
+        QAccessible::setActive(true);
+        windows->betTimerTick();
+        random->addSpeeds(2, 8, 1, 3); // 88 moving ticks: reports due from tick 65
+        clickHorse(1);
+        QStringList behindTheBox;
+        boxes->whileOpen = [&] {
+            for (int tick = 0; tick < 100 && !finishReached(state()); ++tick) {
+                windows->raceTimerTick();
+                if (QWidget* shown = announcer(); shown && shown->isVisible())
+                    behindTheBox << shown->accessibleName();
+            }
+        };
+        QTest::mouseClick(race().controls().Money, Qt::LeftButton);
+        QCOMPARE(boxes->texts(),
+                 QStringList{QStringLiteral(
+                     "So your tryin to cheat, ay!  Well your losin ten points for that")});
+        QCOMPARE(behindTheBox, QStringList{});
+    }
+
     void aNewScoreDuringTheRaceIsAnnounced()
     {
         QAccessible::setActive(true);
