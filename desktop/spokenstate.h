@@ -40,10 +40,10 @@ struct RaceControls
 //     is over.
 // And what it announces wherever the focus is, as a notification: the leader and the quarter of
 // the track it has passed, when the start has been heard, the result is not near and no
-// message is over the race; and the new
-// score, once the window it changed under has the keyboard again, unless the focus is on the
-// score box, which says it itself. Orca breaks off what it is saying for a notification, and a
-// window or focus change breaks off a notification: that sets the reports' timing.
+// message is over the race; and the new score, once the window it changed under has the
+// keyboard again, unless the focus is on the score box, which says it itself. Orca breaks off
+// what it is saying for a notification, and a window or focus change breaks off a
+// notification: that sets the reports' timing.
 // Nothing is written while no assistive technology is active; when one becomes active, the
 // labels are written from the state then.
 class SpokenState final : public QAccessible::ActivationObserver
