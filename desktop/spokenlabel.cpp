@@ -99,7 +99,8 @@ QLabel* spokenLabel(const QWidget* control)
     return nullptr;
 }
 
-void setSpokenText(QLabel& label, const QString& said, const QString& withoutName)
+// Tells whether the label's texts changed.
+bool setSpokenText(QLabel& label, const QString& said, const QString& withoutName)
 {
     const bool changed =
         label.text() != said || label.property(withoutNameProperty).toString() != withoutName;
@@ -107,10 +108,11 @@ void setSpokenText(QLabel& label, const QString& said, const QString& withoutNam
     if (label.text() != said)
         label.setText(said);
     if (!changed || !QAccessible::isActive())
-        return;
+        return changed;
     // The desktop's client library keeps the names it was told, until told of a new one.
     QAccessibleEvent nameChanged(&label, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&nameChanged);
+    return changed;
 }
 
 } // namespace
@@ -144,9 +146,17 @@ void setSpokenLabel(QWidget* control, const QString& text)
     }
     const QString name = controlName(control);
     const bool named = text.startsWith(name);
-    setSpokenText(*spoken, named || text.isEmpty() ? text : QStringLiteral("%1 %2").arg(text, name),
-                  text);
+    const bool changed = setSpokenText(
+        *spoken, named || text.isEmpty() ? text : QStringLiteral("%1 %2").arg(text, name), text);
     spoken->setBuddy(text.isEmpty() ? nullptr : control);
+    if (changed && QAccessible::isActive() && !control->hasFocus()) {
+        // Workaround (Orca 48): Orca 48.1 keeps the label it first read of each object for as
+        // long as it runs (its cache of labels is never cleared). The control gets a new
+        // interface, which the desktop sees as a new object, whose label Orca reads afresh.
+        // Re-check when Orca changes.
+        if (QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(control))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(interface));
+    }
 }
 
 } // namespace canterly
