@@ -120,8 +120,8 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        state.editable = true;
         state.readOnly = box()->isReadOnly();
+        state.editable = !state.readOnly;
         state.selectableText = true;
         return state;
     }

@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QLabel>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace canterly {
 namespace {
@@ -15,7 +16,10 @@ QLabel* textLabel(const QMessageBox* box)
     return box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
 }
 
-// An alert as Qt presents a message box, with its text label as its label.
+// An alert as Qt presents a message box, with its text label as its label once the box is
+// marked for it. Qt asks for a box's interface as early as it likes and keeps it (Qt 6.8 at
+// setWindowTitle(), before the box has its text), so every box gets this one, and the label is
+// looked for each time a screen reader asks.
 class LabelledMessageBox final : public QAccessibleWidget
 {
 public:
@@ -28,11 +32,17 @@ public:
     relations(QAccessible::Relation match) const override
     {
         auto relations = QAccessibleWidget::relations(match);
-        if (!(match & QAccessible::Label))
+        auto* box = static_cast<QMessageBox*>(widget());
+        if (!(match & QAccessible::Label) || !box->property(labelledBoxProperty).toBool())
             return relations;
-        if (QLabel* label = textLabel(static_cast<QMessageBox*>(widget()));
-            label && !label->text().isEmpty()) {
-            if (QAccessibleInterface* labelInterface = QAccessible::queryAccessibleInterface(label))
+        if (QLabel* label = textLabel(box); label && !label->text().isEmpty()) {
+            QAccessibleInterface* labelInterface = QAccessible::queryAccessibleInterface(label);
+            // Qt 6.11 finds the text, which labels the box, itself.
+            const bool found = std::any_of(relations.cbegin(), relations.cend(),
+                                           [labelInterface](const auto& relation) {
+                                               return relation.first == labelInterface;
+                                           });
+            if (labelInterface && !found)
                 relations.append({labelInterface, QAccessible::Label});
         }
         return relations;
@@ -50,9 +60,7 @@ public:
 QAccessibleInterface* labelledMessageBox(const QString&, QObject* object)
 {
     auto* box = qobject_cast<QMessageBox*>(object);
-    if (!box || !box->property(labelledBoxProperty).toBool())
-        return nullptr;
-    return new LabelledMessageBox(box);
+    return box ? new LabelledMessageBox(box) : nullptr;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "windows/aboutwindow.h"
 
+#include "accessibility/spokenlabel.h"
 #include "layout/controls.h"
 
 #include <QPushButton>
@@ -11,8 +12,9 @@ AboutWindow::AboutWindow(QWidget* parent) : FittedWindow(parent)
 {
     m_fit.open(this, this, layout::about::window, layout::about::controls);
     m_done = m_fit.controls().get<layout::about::Done>();
-    // The window's text as the description of its Done button, which has the focus when the
-    // window opens: Orca says a frame's name and its focused control, not the labels in it.
+    // The window's text as the label of its Done button, which has the focus when the window
+    // opens: Orca says a frame's name and its focused control, not the labels in it, and shows
+    // the control's label on the braille line.
     QStringList text;
     for (const layout::Control* control : layout::about::controls) {
         // The title is the window's name, which is said already.
@@ -20,7 +22,8 @@ AboutWindow::AboutWindow(QWidget* parent) : FittedWindow(parent)
             QLatin1String(control->text) != QLatin1String(layout::about::window.caption))
             text << QString::fromUtf8(control->text);
     }
-    m_done->setAccessibleDescription(text.join(QLatin1Char(' ')));
+    presentSpokenLabels();
+    setSpokenLabel(m_done, text.join(QLatin1Char(' ')));
     m_done->setFocus();
     connect(m_done, &QPushButton::clicked, this, &QWidget::hide);
     m_exit = addQuitShortcut(this);

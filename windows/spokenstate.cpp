@@ -1,13 +1,13 @@
 #include "windows/spokenstate.h"
 
 #include "accessibility/accessibleinterfaces.h"
-#include "accessibility/accessibletext.h"
+#include "accessibility/spokenlabel.h"
 #include "rules/game.h"
+#include "rules/numbertext.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QLabel>
 #include <QTimer>
-#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <utility>
@@ -20,49 +20,6 @@ QString oddsPhrase(const std::string& chosen, const std::string& other)
 {
     return QStringLiteral("%1 to %2")
         .arg(QString::fromStdString(chosen), QString::fromStdString(other));
-}
-
-// The control that a spoken label is made for, also while it labels nothing.
-const char* const labelledControlProperty = "canterlyLabelledControl";
-
-QLabel* spokenLabel(const QWidget* control)
-{
-    if (!control->parentWidget())
-        return nullptr;
-    for (QLabel* label : control->parentWidget()->findChildren<QLabel*>(
-             QLatin1String(spokenLabelName), Qt::FindDirectChildrenOnly)) {
-        if (label->property(labelledControlProperty).value<QObject*>() == control)
-            return label;
-    }
-    return nullptr;
-}
-
-// The control's name as Qt gives it, from its caption or the label next to it.
-QString controlName(QWidget* control)
-{
-    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(control);
-    return interface ? interface->text(QAccessible::Name) : QString();
-}
-
-// Orca says and shows on the braille line a control's label, from its labelled-by relation, in
-// place of its name, and a description in speech only. So what the player needs with a control
-// is the text of a hidden label that labels it: said once, and on the braille line. The label is
-// made when first needed; with no text it labels nothing, and the control's name is said.
-void label(QWidget* control, const QString& text)
-{
-    QLabel* spoken = spokenLabel(control);
-    if (!spoken) {
-        if (text.isEmpty())
-            return;
-        spoken = new QLabel(control->parentWidget());
-        spoken->setObjectName(QLatin1String(spokenLabelName));
-        spoken->setProperty(labelledControlProperty, QVariant::fromValue<QObject*>(control));
-        spoken->setTextFormat(Qt::PlainText);
-        spoken->hide();
-    }
-    if (spoken->text() != text)
-        spoken->setText(text);
-    spoken->setBuddy(text.isEmpty() ? nullptr : control);
 }
 
 // Calls back when the window watched becomes the active window, and when it stops being it.
@@ -95,6 +52,7 @@ private:
 SpokenState::SpokenState(const BettingControls& bet, CurrentState currentState)
     : m_bet(bet), m_currentState(std::move(currentState)), m_active(QAccessible::isActive())
 {
+    presentSpokenLabels();
     QAccessible::installActivationObserver(this);
 }
 
@@ -119,9 +77,9 @@ QString SpokenState::horseBoxLabel(const QString& caption, const std::string& od
     return QStringLiteral("%1, odds %2").arg(caption, QString::fromStdString(odds));
 }
 
-QString SpokenState::stakeBoxLabel(const QString& caption, const std::string& score)
+QString SpokenState::stakeBoxLabel(const std::string& score)
 {
-    return QStringLiteral("%1. %2").arg(scoreDescription(score), caption);
+    return scoreDescription(score) + QLatin1Char('.');
 }
 
 QString SpokenState::scoreDescription(const std::string& score)
@@ -134,7 +92,8 @@ QString SpokenState::raceStartReport(const GameState& state)
     const bool onHorse1 = horseBetOn(state) == 1;
     const std::string& chosen = onHorse1 ? state.horse1odd : state.horse2odd;
     const std::string& other = onHorse1 ? state.horse2odd : state.horse1odd;
-    return QStringLiteral("Racing. Your bet: Horse %1, odds %2.")
+    return QStringLiteral("Racing. Your bet: %1 on Horse %2, odds %3.")
+        .arg(QString::fromStdString(numberText(readLenient(state.bet))))
         .arg(onHorse1 ? 1 : 2)
         .arg(oddsPhrase(chosen, other));
 }
@@ -155,16 +114,18 @@ void SpokenState::show(const GameState& state)
     const bool first = !m_described;
     m_described = true;
     if (first || state.horse1odd != m_seen.horse1odd)
-        label(m_bet.horse1, horseBoxLabel(controlName(m_bet.horse1), state.horse1odd));
+        setSpokenLabel(m_bet.horse1, horseBoxLabel(controlName(m_bet.horse1), state.horse1odd));
     if (first || state.horse2odd != m_seen.horse2odd)
-        label(m_bet.horse2, horseBoxLabel(controlName(m_bet.horse2), state.horse2odd));
+        setSpokenLabel(m_bet.horse2, horseBoxLabel(controlName(m_bet.horse2), state.horse2odd));
     if (first || state.Money != m_seen.Money)
-        label(m_bet.stake, stakeBoxLabel(controlName(m_bet.stake), state.Money));
+        setSpokenLabel(m_bet.stake, stakeBoxLabel(state.Money));
     const QString report = m_report;
     const bool leaderReported = updateReport(state);
-    if (leaderReported)
-        announce(m_report);
-    else if (first || m_report != report)
+    if (leaderReported) {
+        // Not behind a message, which has the focus: it would cut the message off.
+        if (!QApplication::activeModalWidget())
+            announce(m_report);
+    } else if (first || m_report != report)
         describeRaceControls(state);
     if (!first && state.Money != m_seen.Money)
         announceScore(scoreDescription(state.Money));
@@ -189,9 +150,7 @@ void SpokenState::describeRaceControls(const GameState& state)
     // before the control's own name, which Orca says with the window.
     const QString report = raceRuns(state) ? raceStartReport(state) : QString();
     for (QWidget* control : {m_race.score, m_race.horse1, m_race.horse2})
-        label(control, report.isEmpty()
-                           ? QString()
-                           : QStringLiteral("%1 %2").arg(report, controlName(control)));
+        setSpokenLabel(control, report);
 }
 
 void SpokenState::announceScore(const QString& text)
@@ -251,6 +210,11 @@ void SpokenState::announce(const QString& text)
         m_announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_announcer->setFocusPolicy(Qt::NoFocus);
         m_announcer->setGeometry(0, 0, 0, 0);
+        // Qt 6.11 makes and keeps a child's interface as the child is made, before it has the
+        // name that makes it a notification: that one is dropped for the notification's.
+        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(m_announcer);
+            made && made->role() != QAccessible::Notification)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
     m_announcer->hide();
     m_announcer->setAccessibleName(text);

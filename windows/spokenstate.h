@@ -29,17 +29,21 @@ struct RaceControls
 };
 
 // What a screen reader says beyond the controls' own texts, as the text of a hidden label that
-// labels the control, which Orca says in place of the control's name when it takes the focus (a
-// window's first announcement included) and shows on the braille line:
+// labels the control, which Orca says when it takes the focus (a window's first announcement
+// included) and shows on the braille line. Orca 43 says the label alone when every word of the
+// control's name is in it, and the label then the name otherwise; Orca 48 says both unless they
+// are nearly the same text. So a label holds the name in full or not at all:
 //   * a horse's box: its caption and the odds drawn for that horse;
-//   * the stake box: the score, which the stake may not exceed, and its caption;
+//   * the stake box: the score, which the stake may not exceed, before its caption;
 //   * the race window's controls that take the focus: while a race runs, that it has started,
-//     the horse bet on and the odds, before the control's name; nothing once it is over.
+//     the stake and the horse bet on and the odds, before the control's name; nothing once it
+//     is over.
 // And what it announces wherever the focus is, as a notification: the leader and the quarter of
-// the track it has passed, when the start has been heard and the result is not near; and the new
-// score, once the window it changed under has the keyboard again, unless the focus is on the
-// score box, which says it itself. Orca breaks off what it is saying for a notification, and a
-// window or focus change breaks off a notification: that sets the reports' timing.
+// the track it has passed, when the start has been heard, the result is not near and no
+// message is over the race; and the new score, once the window it changed under has the
+// keyboard again, unless the focus is on the score box, which says it itself. Orca breaks off
+// what it is saying for a notification, and a window or focus change breaks off a
+// notification: that sets the reports' timing.
 // Nothing is written while no assistive technology is active; when one becomes active, the
 // labels are written from the state then.
 class SpokenState final : public QAccessible::ActivationObserver
@@ -61,7 +65,7 @@ public:
     // The texts themselves, for the state given, and the report as it stands.
     // The labels that the horse and stake boxes are said and shown in braille with.
     static QString horseBoxLabel(const QString& caption, const std::string& odds);
-    static QString stakeBoxLabel(const QString& caption, const std::string& score);
+    static QString stakeBoxLabel(const std::string& score);
     static QString scoreDescription(const std::string& score);
     static QString raceStartReport(const GameState& state);
     static QString leaderReport(int horse, int quarter); // quarter: 1 to 3

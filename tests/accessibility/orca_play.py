@@ -154,6 +154,7 @@ class Speech:
         self.path = path
         self.timing = path + ".timing"
         self.heard = 0  # utterances already matched by earlier steps
+        self.spanned = []
 
     def lines(self):
         return [utterance.text for utterance in self.utterances()]
@@ -223,6 +224,7 @@ class Speech:
             # One utterance a line: a control's name, role and state come in one, its
             # description in the next.
             found, spanned = self._search(regex, self.utterances()[self.heard:])
+            self.spanned = spanned  # the utterances of the last match
             if found and not whole:
                 return found
             if found and all(utterance.whole() for utterance in spanned):
@@ -413,6 +415,7 @@ def score_text(value):
 def play(speech, braille, game):
     press = player.press
     cycles = []
+    figures = []  # of each race, as heard
 
     def step(title):
         log(f"- {title}")
@@ -504,15 +507,24 @@ def play(speech, braille, game):
                 log("  the race ended before the menu opened: another race tries it")
         else:
             speech.expect("the race's start with the horse bet on and the odds",
-                          rf"Racing\. Your bet: Horse 1, odds {odds1} to {odds2}\b", whole=True)
+                          rf"Racing\. Your bet: 10 on Horse 1, odds {odds1} to {odds2}\b", whole=True)
             show_braille("the race's start")
             braille.expect("the bet and the odds at the start",
-                           rf"Racing\. Your bet: Horse 1, odds {odds1} to {odds2}\b")
+                           rf"Racing\. Your bet: 10 on Horse 1, odds {odds1} to {odds2}\b")
         before_result = before_menu if menu_during else speech.since()
         stale = [text for text in before_result
                  if re.search(r"ahead|Your score: ", text) and "Your bet" not in text]
-        result = speech.expect("the result", r"Horse ([12]) won!  ?You (won|lost) the bet!",
-                               timeout=30, whole=True)
+        # The race ends when its result's message comes on screen, at the tick after the
+        # finish; it is looked for every 30 ms.
+        result_pattern = r"Horse ([12]) won!  ?You (won|lost) the bet!"
+        ended_at = game.window("Canterly", "alert") and time.time()
+        while not ended_at:
+            if time.time() - bet_at > 30:
+                raise Failure("the race's result did not come on screen within 30 s")
+            time.sleep(0.03)
+            ended_at = game.window("Canterly", "alert") and time.time()
+        result = speech.expect("the result", result_pattern, timeout=30, whole=True)
+        result_after_end = speech.spanned[0].start - ended_at
         during = [text for text in speech.since() if re.search(r"Horse [12] ahead", text)]
         log(f"  while it ran: {during}")
         show_braille("the result")
@@ -521,14 +533,24 @@ def play(speech, braille, game):
         new = round(float(score) + (10 * int(odds2) / int(odds1) if won else -10), 2)
         heard_result = speech.settle()
         log(f"  listened from the bet to the result's end: {heard_result - bet_at:.1f} s")
+        results_said = speech.count(result_pattern)
         step(f"Return: the new score, {score_text(new)}")
+        returned_at = time.time()
         press("Return")
         speech.expect("the new score", rf"Your score.*{number(score_text(new))}", whole=True)
+        score_after_return = speech.spanned[-1].end - returned_at
         done = speech.settle()
         times = speech.count(number(score_text(new)))
         log(f"  the new score said {times} times; the cycle from the bet to the end of the "
             f"new score: {done - bet_at:.1f} s")
         cycles.append(done - bet_at)
+        # With the menu, the end is looked for only once the menu is closed.
+        figures.append(f"race of {ended_at - bet_at:.1f} s{' (File menu)' if menu_during else ''}"
+                       f": the result started "
+                       f"{result_after_end:.2f} s after its end and was said {results_said} "
+                       f"times; the new score was heard whole {score_after_return:.2f} s after "
+                       f"Return and said {times} times")
+        log("  " + figures[-1])
         player.check(not stale, f"the race opened with a report of the last one: {stale}")
         # An announced score is said once. The score box with the focus says its new text as
         # it changes, and Orca may say that after the box, which it presents with the window.
@@ -606,6 +628,8 @@ def play(speech, braille, game):
     player.check(bool(menu_opened), "no race lasted long enough to open the File menu in it")
     log("  listening time of each bet-race-result cycle: " +
         ", ".join(f"{cycle:.1f} s" for cycle in cycles))
+    log("  each race, from the bet to the result's message on screen:\n    " +
+        "\n    ".join(figures))
 
     step("Exit by Ctrl+Q, the race window's key for it as every window's")
     press("ctrl+q")

@@ -1,3 +1,4 @@
+#include "accessibility/labelledmessagebox.h"
 #include "tests/support/messageboxes.h"
 #include "tests/support/scriptedrandom.h"
 #include "tests/support/typing.h"
@@ -13,7 +14,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <climits>
@@ -57,20 +60,70 @@ private:
         const QString caption = QStringLiteral("Your score");
         if (score == caption)
             return {};
-        QString report = score;
-        if (!report.endsWith(QLatin1Char(' ') + caption))
-            return QStringLiteral("the score box is not labelled by a report and its name: %1")
-                .arg(score);
-        report.chop(caption.size() + 1);
-        for (const auto& [picture, name] :
-             {std::pair(controls.pHorse1, "Horse 1"), std::pair(controls.pHorse2, "Horse 2")}) {
-            if (spokenLabel(picture) != report + QLatin1Char(' ') + QLatin1String(name))
+        for (QWidget* picture : {controls.pHorse1, controls.pHorse2}) {
+            if (spokenLabel(picture) != score)
                 return QStringLiteral("the race window's controls tell different reports: %1 / %2")
                     .arg(score, spokenLabel(picture));
         }
-        return report;
+        return score;
     }
 
+    // What Orca says and brailles for a control's label and name. Orca 43 reads a label that is
+    // no plain label by its text, and says a text or check box by its label alone, an image or a
+    // button by its label and its name unless each word of the name is in the label. Orca 48 reads
+    // a label by its name and says it and the control's name unless one holds the other and has
+    // more than three words, or they are 70 % alike.
+    static QString labelsAsRead(QWidget* control, bool byText)
+    {
+        QStringList texts;
+        for (const auto& [label, relation] :
+             QAccessible::queryAccessibleInterface(control)->relations(QAccessible::Label)) {
+            QAccessibleTextInterface* text = label->textInterface();
+            const bool plainLabel = label->role() == QAccessible::StaticText;
+            texts << (byText && text && !plainLabel ? text->text(0, text->characterCount())
+                                                    : label->text(QAccessible::Name));
+        }
+        return texts.join(QLatin1Char(' '));
+    }
+    static QStringList words(const QString& text)
+    {
+        return text.split(QRegularExpression(QStringLiteral("[\\W_]+")), Qt::SkipEmptyParts);
+    }
+    static QString saidByOrca43(QWidget* control)
+    {
+        const QString label = labelsAsRead(control, true);
+        const QString name =
+            QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+        if (label.isEmpty())
+            return name;
+        const QAccessible::Role role = QAccessible::queryAccessibleInterface(control)->role();
+        if (role != QAccessible::Graphic && role != QAccessible::Button)
+            return label;
+        const QStringList labelWords = words(label);
+        for (const QString& word : words(name)) {
+            if (!labelWords.contains(word))
+                return label + QLatin1Char(' ') + name;
+        }
+        return label;
+    }
+    static QString saidByOrca48(QWidget* control)
+    {
+        const QString label = labelsAsRead(control, false);
+        const QString name =
+            QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+        if (label.isEmpty() || name.isEmpty())
+            return label.isEmpty() ? name : label;
+        const auto holds = [](const QString& longer, const QString& shorter) {
+            return longer.contains(shorter) && words(shorter).size() > 3;
+        };
+        if (holds(label, name) || holds(name, label))
+            return name.size() < label.size() ? label : name;
+        // Orca 48 measures likeness with Python's SequenceMatcher; the texts here are either
+        // the same or far apart, so sameness stands for it.
+        if (label.compare(name, Qt::CaseInsensitive) == 0)
+            return name;
+        return label + QLatin1Char(' ') + name;
+    }
     QWidget* announcer() { return race().findChild<QWidget*>(QStringLiteral("raceAnnouncer")); }
 
     // What a screen reader asks of every object it meets: names, places, states, texts.
@@ -203,14 +256,16 @@ private Q_SLOTS:
             QAccessible::queryAccessibleInterface(race().controls().Money);
         for (QAccessibleInterface* box : {stake, score}) {
             QCOMPARE(box->role(), QAccessible::EditableText);
-            QVERIFY(box->state().editable);
             QVERIFY(box->state().focusable);
             QVERIFY(box->editableTextInterface());
         }
         QCOMPARE(stake->text(QAccessible::Name), QStringLiteral("Place your Bet:"));
         QCOMPARE(score->text(QAccessible::Name), QStringLiteral("Your score"));
         QVERIFY(!stake->state().readOnly);
+        QVERIFY(stake->state().editable);
+        // Typing into the score changes nothing, and the states agree.
         QVERIFY(score->state().readOnly);
+        QVERIFY(!score->state().editable);
         // The caret and the selection are the box's own.
         QAccessibleTextInterface* text = stake->textInterface();
         QVERIFY(text);
@@ -276,8 +331,7 @@ private Q_SLOTS:
         QAccessible::setActive(true);
         QCOMPARE(spokenLabel(bet().horseBox(1)), QStringLiteral("Horse 1 will win, odds 8"));
         QCOMPARE(spokenLabel(bet().horseBox(2)), QStringLiteral("Horse 2 will win, odds 3"));
-        QCOMPARE(spokenLabel(bet().controls().bet),
-                 QStringLiteral("Your score: 100. Place your Bet:"));
+        QCOMPARE(spokenLabel(bet().controls().bet), QStringLiteral("Your score: 100."));
         for (QWidget* control :
              {static_cast<QWidget*>(bet().horseBox(1)), static_cast<QWidget*>(bet().horseBox(2)),
               static_cast<QWidget*>(bet().controls().bet)})
@@ -295,8 +349,7 @@ private Q_SLOTS:
         for (int tick = 0; tick < 100 && raceRuns(state()); ++tick)
             windows->raceTimerTick();
         QCOMPARE(state().Money, "103.75");
-        QCOMPARE(spokenLabel(bet().controls().bet),
-                 QStringLiteral("Your score: 103.75. Place your Bet:"));
+        QCOMPARE(spokenLabel(bet().controls().bet), QStringLiteral("Your score: 103.75."));
 
         random->addOdds(10, 2);
         windows->raceTimerTick(); // "Play again" is available again
@@ -305,6 +358,31 @@ private Q_SLOTS:
         QCOMPARE(bet().controls().horse1odd->text(), QStringLiteral("10"));
         QCOMPARE(spokenLabel(bet().horseBox(1)), QStringLiteral("Horse 1 will win, odds 10"));
         QCOMPARE(spokenLabel(bet().horseBox(2)), QStringLiteral("Horse 2 will win, odds 2"));
+    }
+
+    // Each control's name is said once, with its label, by Orca 43 and 48 alike.
+    void everyControlIsSaidWithItsNameOnce()
+    {
+        QAccessible::setActive(true);
+        windows->betTimerTick();
+        const auto check = [](QWidget* control, const QString& expected) {
+            QCOMPARE(saidByOrca43(control), expected);
+            QCOMPARE(saidByOrca48(control), expected);
+        };
+        check(bet().controls().bet, QStringLiteral("Your score: 100. Place your Bet:"));
+        check(bet().horseBox(1), QStringLiteral("Horse 1 will win, odds 8"));
+        random->addSpeeds(2, 8, 1, 3);
+        clickHorse(2);
+        QVERIFY(raceRuns(state()));
+        check(race().controls().Money,
+              QStringLiteral("Racing. Your bet: 10 on Horse 2, odds 3 to 8. Your score"));
+        check(race().controls().pHorse2,
+              QStringLiteral("Racing. Your bet: 10 on Horse 2, odds 3 to 8. Horse 2"));
+        check(race().controls().pHorse1,
+              QStringLiteral("Racing. Your bet: 10 on Horse 2, odds 3 to 8. Horse 1"));
+        for (int tick = 0; tick < 100 && raceRuns(state()); ++tick)
+            windows->raceTimerTick();
+        check(race().controls().Money, QStringLiteral("Your score"));
     }
 
     // A report at the start, the leader once the start has been heard if the race is long
@@ -322,7 +400,7 @@ private Q_SLOTS:
         QTest::newRow("slowest race, lost, focus on a horse")
             << 2 << 2 << 1 << false
             << QStringList{
-                   QStringLiteral("Racing. Your bet: Horse 2, odds 3 to 8."),
+                   QStringLiteral("Racing. Your bet: 10 on Horse 2, odds 3 to 8."),
                    QStringLiteral("Horse 1 ahead, half way."),
                    QStringLiteral("Your score: 90"),
                }
@@ -330,7 +408,7 @@ private Q_SLOTS:
         QTest::newRow("slowest race, lost, focus on the score")
             << 2 << 2 << 1 << true
             << QStringList{
-                   QStringLiteral("Racing. Your bet: Horse 2, odds 3 to 8."),
+                   QStringLiteral("Racing. Your bet: 10 on Horse 2, odds 3 to 8."),
                    QStringLiteral("Horse 1 ahead, half way."),
                }
             << QStringLiteral("90");
@@ -338,7 +416,7 @@ private Q_SLOTS:
         QTest::newRow("fast race, won, focus on a horse")
             << 1 << 8 << 3 << false
             << QStringList{
-                   QStringLiteral("Racing. Your bet: Horse 1, odds 8 to 3."),
+                   QStringLiteral("Racing. Your bet: 10 on Horse 1, odds 8 to 3."),
                    QStringLiteral("Your score: 103.75"),
                }
             << QStringLiteral("103.75");
@@ -437,7 +515,7 @@ private Q_SLOTS:
         // A screen reader that comes in the middle of the race hears the bet and the odds first,
         // and the leader once that has been said.
         QAccessible::setActive(true);
-        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: Horse 1, odds 8 to 3."));
+        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: 10 on Horse 1, odds 8 to 3."));
         QStringList announced;
         for (int tick = 0; tick < 100 && raceRuns(state()); ++tick) {
             windows->raceTimerTick();
@@ -459,6 +537,29 @@ private Q_SLOTS:
 
     // The penalty during the race: the score announced when the focus is elsewhere, the start's
     // report kept on the controls while the race runs.
+    // A message over the race has the focus: the leader is not reported behind it, where it
+    // would come before or cut off the message.
+    void noLeaderIsReportedBehindAMessageBox()
+    {
+        QAccessible::setActive(true);
+        windows->betTimerTick();
+        random->addSpeeds(2, 8, 1, 3); // 88 moving ticks: reports due from tick 65
+        clickHorse(1);
+        QStringList behindTheBox;
+        boxes->whileOpen = [&] {
+            for (int tick = 0; tick < 100 && !finishReached(state()); ++tick) {
+                windows->raceTimerTick();
+                if (QWidget* shown = announcer(); shown && shown->isVisible())
+                    behindTheBox << shown->accessibleName();
+            }
+        };
+        QTest::mouseClick(race().controls().Money, Qt::LeftButton);
+        QCOMPARE(boxes->texts(),
+                 QStringList{QStringLiteral(
+                     "So your tryin to cheat, ay!  Well your losin ten points for that")});
+        QCOMPARE(behindTheBox, QStringList{});
+    }
+
     void aNewScoreDuringTheRaceIsAnnounced()
     {
         QAccessible::setActive(true);
@@ -472,7 +573,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&race()));
         QTRY_VERIFY(announcer() && announcer()->isVisible());
         QCOMPARE(announcer()->accessibleName(), QStringLiteral("Your score: 90"));
-        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: Horse 1, odds 8 to 3."));
+        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: 10 on Horse 1, odds 8 to 3."));
     }
 
     // Each race's message box, its children and the announcements are read and destroyed:
@@ -518,20 +619,25 @@ private Q_SLOTS:
         QVERIFY2(!announcer()->isVisible(),
                  qPrintable(QStringLiteral("the new race opens announcing '%1'")
                                 .arg(announcer()->accessibleName())));
-        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: Horse 1, odds 10 to 2."));
+        QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: 10 on Horse 1, odds 10 to 2."));
     }
 
     // Orca says a frame's name and its focused control only: the About window's text is the
-    // description of its Done button, which has the focus.
+    // label of its Done button, which has the focus, said and brailled once with the button.
     void theAboutWindowTellsItsTextWithItsButton()
     {
         race().aboutAction()->trigger();
         AboutWindow* about = windows->aboutWindow();
         QVERIFY(about && about->isVisible());
         auto* done = about->findChild<QPushButton*>();
-        QCOMPARE(description(done),
-                 QStringLiteral("This program was made by Orvandel.  I hope you enjoy my program. "
-                                "Send your comments to: orvandel@example.com Enjoy!"));
+        const QString text =
+            QStringLiteral("This program was made by Orvandel.  I hope you enjoy my program. "
+                           "Send your comments to: orvandel@example.com Enjoy!");
+        QCOMPARE(saidByOrca43(done), text + QStringLiteral(" Done"));
+        QCOMPARE(saidByOrca48(done), text + QStringLiteral(" Done"));
+        QCOMPARE(description(done), QString()); // else said twice
+        QCOMPARE(QAccessible::queryAccessibleInterface(done)->text(QAccessible::Name),
+                 QStringLiteral("Done"));
     }
 
     // Orca says an alert's label and shows it on the braille line: the message box is labelled
@@ -558,6 +664,43 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("You do not have enough money to bet that!")});
         QCOMPARE(labels, boxes->texts());
         QCOMPARE(labelled, QStringList{QStringLiteral("Canterly")});
+    }
+
+    // Qt asks for a box's interface when it likes and keeps the first it gets: Qt 6.4 at exec(),
+    // Qt 6.8 at setWindowTitle(). The box is labelled by its text however early that is.
+    void aMessageBoxIsLabelledByItsTextHoweverEarlyQtAsks_data()
+    {
+        QTest::addColumn<int>("askedAt");
+        QTest::newRow("as it is made") << 0;
+        QTest::newRow("at its title") << 1;
+        QTest::newRow("at its text") << 2;
+        QTest::newRow("once labelled") << 3;
+    }
+
+    void aMessageBoxIsLabelledByItsTextHoweverEarlyQtAsks()
+    {
+        QFETCH(int, askedAt);
+        QAccessible::setActive(true);
+        presentMessageBoxesByTheirText();
+        const QString text = QStringLiteral("Horse 2 won!  You lost the bet!");
+        QMessageBox box;
+        const auto ask = [&](int stage) {
+            if (stage == askedAt)
+                QAccessible::queryAccessibleInterface(&box);
+        };
+        ask(0);
+        box.setWindowTitle(QStringLiteral("Canterly"));
+        ask(1);
+        box.setText(text);
+        ask(2);
+        labelMessageBoxByItsText(box);
+        ask(3);
+        QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(&box);
+        QCOMPARE(interface->role(), QAccessible::AlertMessage);
+        QStringList labels;
+        for (const auto& [label, relation] : interface->relations(QAccessible::Label))
+            labels << label->text(QAccessible::Name);
+        QCOMPARE(labels, QStringList{text});
     }
 };
 

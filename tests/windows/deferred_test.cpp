@@ -191,7 +191,7 @@ private Q_SLOTS:
         // The score and both horses tell the race's start, or nothing without an assistive
         // technology.
         const QStringList told =
-            forTheBet.filter(QStringLiteral("label 'Racing. Your bet: Horse 1, odds"));
+            forTheBet.filter(QStringLiteral("label 'Racing. Your bet: 10 on Horse 1, odds"));
         QCOMPARE(told.size(), assistiveTechnology ? 3 : 0);
     }
 };
