@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine for Canterly, builds it, and then plays or tests it.
+# Sets up a Debian 12 or 13 (or unstable) machine for Canterly, builds it, and then plays or tests it.
 #   ./dev.sh play    install what is missing, build, start the game
 #   ./dev.sh test    install what is missing, build, run every test
 # The builds are CMake presets (CMakePresets.json): "dev" in build/ (or "ci", the same with
@@ -16,16 +16,18 @@ esac
 
 build_packages=(cmake g++ ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
                 qt6-qpa-plugins fonts-dejavu-core)
+# clang, libclang-rt-dev and clang-format are the release's own Clang (14 on Debian 12, 19 on 13).
 test_packages=(libgtest-dev locales xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core
-               python3-pyatspi desktop-file-utils appstream dpkg-dev file clang-14 libclang-rt-14-dev libxcb1-dev
-               valgrind lintian clang-format-14 weston qt6-wayland
+               python3-pyatspi desktop-file-utils appstream dpkg-dev file git clang libclang-rt-dev libxcb1-dev
+               valgrind lintian clang-format weston qt6-wayland
                qt6-base-private-dev)
 # A screen reader with a speech log, the desktops' compositors and window managers, and the
-# distribution's checks of a package, each for the tests that use them.
+# distribution's checks of a package, each for the tests that use them (librsvg2-common: the SVG
+# loader with which appstream-generator reads the icon, only recommended).
 screen_reader_packages=(orca speech-dispatcher openbox)
 desktop_packages=(mutter kwin-wayland sway grim xwayland xfwm4 xdg-desktop-portal xdg-desktop-portal-gtk libglib2.0-bin
                   x11-xserver-utils libwayland-dev plasma-wayland-protocols)
-package_check_packages=(diffoscope-minimal appstream-generator blhc gdb)
+package_check_packages=(diffoscope-minimal appstream-generator librsvg2-common blhc gdb)
 
 packages=("${build_packages[@]}")
 [ "$mode" = test ] && packages+=("${test_packages[@]}" "${screen_reader_packages[@]}" "${desktop_packages[@]}"

@@ -1,11 +1,13 @@
 # cmake -DCLANG_FORMAT=... -DGIT=... -DSOURCE_DIR=... -P CheckFormat.cmake
 # Fails, naming the files and lines, when clang-format would change any C++ or C file of the
 # source tree. The files are those git knows (committed or added); outside a git checkout, those
-# under the source folders.
+# under the source folders. Fails as well without clang-format: every release runs this check.
 if(NOT CLANG_FORMAT)
-    message("skipped: needs clang-format (Debian package clang-format-14)")
-    return()
+    message(FATAL_ERROR "needs clang-format (Debian package clang-format; ./dev.sh test installs it)")
 endif()
+execute_process(COMMAND "${CLANG_FORMAT}" --version OUTPUT_VARIABLE version
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REGEX MATCH "version [0-9.]+" version "${version}")
 
 set(patterns "*.cpp" "*.h" "*.c")
 set(files)
@@ -37,7 +39,8 @@ execute_process(COMMAND "${CLANG_FORMAT}" --dry-run --Werror ${files}
     WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE status ERROR_VARIABLE complaints)
 if(NOT status EQUAL 0)
     message("${complaints}")
-    message(FATAL_ERROR "clang-format would change the files above; run\n"
-        "  ${CLANG_FORMAT} -i FILE...\non them (the settings are in .clang-format)")
+    message(FATAL_ERROR "clang-format (${version}) would change the files above; run\n"
+        "  ${CLANG_FORMAT} -i FILE...\non them (the settings are in .clang-format). Versions 14 "
+        "and 19 write these files alike; others may break some lines differently.")
 endif()
-message("${count} files as clang-format writes them")
+message("${count} files as clang-format (${version}) writes them")

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <functional>
 
 namespace canterly {
 namespace {
@@ -44,8 +45,7 @@ void showText(QLineEdit* box, const std::string& text)
 
 GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent)
     : QObject(parent),
-      m_game(
-          random, [this](const std::string& text) { showMessage(text); }, std::move(values))
+      m_game(random, std::bind_front(&GameWindows::showMessage, this), std::move(values))
 {
     // The betting and About windows are windows like the race window.
     installAccessibleInterfaces({&BetForm::staticMetaObject, &AboutWindow::staticMetaObject});

@@ -76,21 +76,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A text or a horse's place in GameState (the aliases keep one spelling that every
+    // clang-format version writes alike).
+    using TextValue = std::string GameState::*;
+    using PlaceValue = float GameState::*;
+
     struct LabelBinding
     {
-        std::string GameState::*value;
+        TextValue value;
         QLabel* label;
     };
     struct TextBoxBinding
     {
-        std::string GameState::*value;
+        TextValue value;
         QLineEdit* box;
         // What the player's edit runs; none for a box whose value the player cannot change.
         void (Game::*edit)(std::string) = nullptr;
     };
     struct PictureBinding
     {
-        float GameState::*left;
+        PlaceValue left;
         int horse;
     };
 
