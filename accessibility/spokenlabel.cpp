@@ -55,6 +55,24 @@ public:
         return label()->text().mid(startOffset, endOffset - startOffset);
     }
     int characterCount() const override { return int(label()->text().size()); }
+    // Workaround (Qt 6.4.2; not reported): Qt's own textAtOffset(), textBeforeOffset() and
+    // textAfterOffset() loop for ever at some offsets (-1 among them), as for the text boxes.
+    // Re-check when Qt changes.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                         int* endOffset) const override
+    {
+        return segment(offset, boundary, SegmentPlace::At, startOffset, endOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                             int* endOffset) const override
+    {
+        return segment(offset, boundary, SegmentPlace::Before, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* startOffset,
+                            int* endOffset) const override
+    {
+        return segment(offset, boundary, SegmentPlace::After, startOffset, endOffset);
+    }
     void selection(int, int* startOffset, int* endOffset) const override
     {
         *startOffset = *endOffset = 0;
@@ -73,6 +91,16 @@ public:
         *startOffset = 0;
         *endOffset = std::max(offset, characterCount());
         return {};
+    }
+
+private:
+    QString segment(int offset, QAccessible::TextBoundaryType boundary, SegmentPlace place,
+                    int* startOffset, int* endOffset) const
+    {
+        const TextSegment found = textSegment(label()->text(), offset, boundary, place);
+        *startOffset = found.start;
+        *endOffset = found.end;
+        return found.text;
     }
 };
 
