@@ -252,8 +252,9 @@ def play_in(session, program, kwin_keys, compositor, mode, x11):
         tree = player.Game(session, game)
         form, stake, (horse1, _), odds = betting_form_ready(tree, "100", keyboard=False)
         if x11:
-            check(x_geometry(env, "Betting form") is not None,
-                  "the betting window is not an X11 window on Xwayland")
+            # A window manager that frames the window shows it a moment after it is mapped.
+            poll("the betting window as an X11 window on Xwayland",
+                 lambda: x_geometry(env, "Betting form"), timeout=player.STEP_TIMEOUT)
             log("  the game runs through Xwayland")
         if keys:
             bet_by_keyboard(tree, form, horse1, keys)
