@@ -32,8 +32,9 @@ from compositors import Desktop  # noqa: E402
 COMPOSITORS = {"kwin": ("kwin_wayland", "kwin-wayland"), "sway": ("sway", "sway")}
 DESKTOP_NAMES = {"kwin": "KDE", "sway": "sway"}
 
+# KWin 6 names the signal windowAdded, KWin 5 clientAdded.
 KWIN_SCRIPT = """
-workspace.clientAdded.connect(function (window) {
+(workspace.windowAdded || workspace.clientAdded).connect(function (window) {
     print("canterly-bench mapped " + window.pid + " " + Date.now());
 });
 """
