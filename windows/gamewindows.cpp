@@ -7,41 +7,14 @@
 #include "windows/betform.h"
 #include "windows/messagebox.h"
 #include "windows/racewindow.h"
-#include "windows/spokenstate.h"
+#include "windows/statebinding.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QTimer>
 #include <functional>
 
 namespace canterly {
-namespace {
-
-QString toQString(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-// Writes a value into its control, through write, when it differs from what the control shows.
-template <typename Value, typename Write>
-void writeIfChanged(Value& shown, const Value& wanted, Write write)
-{
-    if (shown == wanted)
-        return;
-    shown = wanted;
-    write(wanted);
-}
-
-void showText(QLineEdit* box, const std::string& text)
-{
-    box->setText(toQString(text));
-    box->setCursorPosition(0);
-}
-
-} // namespace
 
 GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent)
     : QObject(parent),
@@ -57,11 +30,20 @@ GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent
     // Start-up shows the betting window.
     m_betForm = std::make_unique<BetForm>();
     connectBetForm();
-    bindBetForm();
-    const BetForm::Controls& bet = m_betForm->controls();
-    m_spokenState = std::make_unique<SpokenState>(
-        BettingControls{.horse1 = bet.win1, .horse2 = bet.win2, .stake = bet.bet},
-        [this]() -> const GameState& { return m_game.state(); });
+    // The player's changes of the bound controls, each the one rules operation for it.
+    m_binding = std::make_unique<StateBinding>(
+        m_game, *m_betForm, *m_raceTimer,
+        StateBinding::PlayerEdits{
+            .horseBoxTicked =
+                [this](int horse, bool ticked) {
+                    runAndShow([this, horse, ticked] { m_game.placeBet(horse, ticked); });
+                },
+            .stakeEdited =
+                [this](const std::string& stake) {
+                    runAndShow([this, stake] { m_game.setStake(stake); });
+                },
+            .shownValueEdited = [this] { runAndShow([] {}); },
+        });
     m_hiddenWindowInput =
         std::make_unique<HiddenWindowInputFilter>(std::initializer_list<QWidget*>{m_betForm.get()});
     m_game.showBettingWindow();
@@ -88,79 +70,8 @@ void GameWindows::makeRaceWindow()
 {
     m_raceWindow = std::make_unique<RaceWindow>(*m_raceTimer);
     connectRaceWindow();
-    bindRaceWindow();
-    const RaceWindow::Controls& race = m_raceWindow->controls();
-    m_spokenState->describeRaceWindow(
-        {.score = race.Money, .horse1 = race.pHorse1, .horse2 = race.pHorse2});
+    m_binding->bindRaceWindow(*m_raceWindow);
     m_hiddenWindowInput->watch(m_raceWindow.get());
-}
-
-void GameWindows::bindBetForm()
-{
-    const BetForm::Controls& bet = m_betForm->controls();
-    m_labels = {
-        {&GameState::horse1odd, bet.horse1odd},
-        {&GameState::horse2odd, bet.horse2odd},
-        {&GameState::Choose, bet.Choose},
-        {&GameState::OutOf, bet.OutOf},
-    };
-    m_textBoxes = {{&GameState::bet, bet.bet, &Game::setStake}};
-    showFirstValues(0, 0);
-    bindTextBoxes(0);
-}
-
-void GameWindows::bindRaceWindow()
-{
-    const RaceWindow::Controls& race = m_raceWindow->controls();
-    const std::size_t firstLabel = m_labels.size();
-    m_labels.insert(m_labels.end(), {
-                                        {&GameState::Racing, race.Racing},
-                                        {&GameState::Odds, race.Odds},
-                                        {&GameState::Label4, race.Label4},
-                                        {&GameState::Label5, race.Label5},
-                                    });
-    const std::size_t first = m_textBoxes.size();
-    m_textBoxes.insert(m_textBoxes.end(), {
-                                              {&GameState::Money, race.Money},
-                                              {&GameState::Text1, race.Text1},
-                                              {&GameState::Text2, race.Text2},
-                                          });
-    m_pictures = {{&GameState::pHorse1, 1}, {&GameState::pHorse2, 2}};
-    showFirstValues(firstLabel, first);
-    bindTextBoxes(first);
-}
-
-// The controls just bound show what m_shown holds for them: the layout gives them no text, and
-// what the state says first is GameState's to say.
-void GameWindows::showFirstValues(std::size_t firstLabel, std::size_t firstBox)
-{
-    for (std::size_t i = firstLabel; i < m_labels.size(); ++i)
-        m_labels[i].label->setText(toQString(m_shown.*m_labels[i].value));
-    for (std::size_t i = firstBox; i < m_textBoxes.size(); ++i)
-        showText(m_textBoxes[i].box, m_shown.*m_textBoxes[i].value);
-    if (m_raceWindow)
-        for (const auto& [left, horse] : m_pictures)
-            m_raceWindow->moveHorse(horse, m_shown.*left);
-}
-
-// What the player or an assistive technology writes into a box, not the binding itself, is the
-// player's: the stake box's text is the stake, and a box that shows a value the player cannot
-// change gets it back.
-void GameWindows::bindTextBoxes(std::size_t first)
-{
-    for (std::size_t i = first; i < m_textBoxes.size(); ++i) {
-        const TextBoxBinding binding = m_textBoxes[i];
-        connect(binding.box, &QLineEdit::textChanged, this, [this, binding](const QString& text) {
-            std::string written = text.toStdString();
-            if (written == m_shown.*binding.value)
-                return;
-            m_shown.*binding.value = std::move(written);
-            runAndShow([this, binding] {
-                if (binding.edit)
-                    (m_game.*binding.edit)(m_shown.*binding.value);
-            });
-        });
-    }
 }
 
 template <typename Operation> bool GameWindows::runAndShow(Operation operation)
@@ -204,20 +115,7 @@ void GameWindows::connectBetForm()
 {
     BetForm* form = m_betForm.get();
     connect(form->timer(), &QTimer::timeout, this, &GameWindows::betTimerTick);
-    // Whatever ticks a box is the player's: a click, a key, or an assistive technology's action,
-    // which clicks it from the event loop. What the binding writes itself, the state it already
-    // shows, is not. (The stake box is bound with the other text boxes.)
-    for (int horse : {1, 2}) {
-        QCheckBox* box = form->horseBox(horse);
-        connect(box, &QCheckBox::toggled, this, [this, horse](bool ticked) {
-            bool& shown = horse == 1 ? m_shown.win1 : m_shown.win2;
-            if (ticked == shown)
-                return;
-            // If the rules do not take the tick, showState() puts the box back.
-            shown = ticked;
-            runAndShow([this, horse, ticked] { m_game.placeBet(horse, ticked); });
-        });
-    }
+    // (The horse boxes and the stake box are bound: see StateBinding::PlayerEdits.)
     connect(form->exitAction(), &QAction::triggered, this, &GameWindows::end);
     form->installEventFilter(this);
 }
@@ -239,59 +137,9 @@ void GameWindows::showState()
 {
     if (m_ending)
         return;
-    const GameState& state = m_game.state();
-    if (!m_raceWindow && state.raceWindowShown)
+    if (!m_raceWindow && m_game.state().raceWindowShown)
         makeRaceWindow(); // to be shown
-    // Until it is made, the race window has no bindings, and what m_shown holds for it stays
-    // what it is bound showing.
-    RaceWindow* race = m_raceWindow.get();
-    BetForm& bet = *m_betForm;
-
-    for (const auto& [value, label] : m_labels)
-        writeIfChanged(m_shown.*value, state.*value,
-                       [label](const std::string& text) { label->setText(toQString(text)); });
-    for (const auto& [value, box, edit] : m_textBoxes)
-        writeIfChanged(m_shown.*value, state.*value,
-                       [box](const std::string& text) { showText(box, text); });
-    for (const auto& [left, horse] : m_pictures)
-        writeIfChanged(m_shown.*left, state.*left,
-                       [race, horse](float position) { race->moveHorse(horse, position); });
-    if (race)
-        writeIfChanged(m_shown.playAgainAvailable, state.playAgainAvailable,
-                       [race](bool enabled) { race->playAgainAction()->setEnabled(enabled); });
-    writeIfChanged(m_shown.win1, state.win1,
-                   [&bet](bool ticked) { bet.horseBox(1)->setChecked(ticked); });
-    writeIfChanged(m_shown.win2, state.win2,
-                   [&bet](bool ticked) { bet.horseBox(2)->setChecked(ticked); });
-    // Before a window comes up, so that what a screen reader says first is up to date.
-    m_spokenState->show(state);
-
-    // The window that comes up takes the keyboard, as the player's next move is there.
-    const auto showRace = [this, race](bool shown) {
-        race->setVisible(shown);
-        if (shown) {
-            race->activateWindow();
-            // The race's first tick comes one full interval after the bet, not at whatever
-            // moment of the running interval the bet fell, so every race lasts its ticks.
-            m_raceTimer->start();
-        }
-    };
-    const auto showBetForm = [&bet, &state](bool shown) {
-        if (shown) // a fresh stake box: rewriting its text drops the undo history of earlier races
-            showText(bet.controls().bet, state.bet);
-        bet.setVisible(shown);
-        if (shown)
-            bet.activateWindow();
-    };
-    // Show before hiding, so that one of the two main windows is always on screen.
-    if (state.raceWindowShown) {
-        writeIfChanged(m_shown.raceWindowShown, state.raceWindowShown, showRace);
-        writeIfChanged(m_shown.bettingWindowShown, state.bettingWindowShown, showBetForm);
-    } else {
-        writeIfChanged(m_shown.bettingWindowShown, state.bettingWindowShown, showBetForm);
-        if (race) // one that is not made yet is hidden
-            writeIfChanged(m_shown.raceWindowShown, state.raceWindowShown, showRace);
-    }
+    m_binding->showState();
 }
 
 void GameWindows::fitToScreens()
@@ -327,7 +175,7 @@ void GameWindows::showMessage(const std::string& text)
     const bool overRace = m_game.state().raceWindowShown;
     QWidget* parent =
         overRace ? static_cast<QWidget*>(&raceWindow()) : static_cast<QWidget*>(m_betForm.get());
-    showMessageBox(parent, toQString(text),
+    showMessageBox(parent, QString::fromStdString(text),
                    overRace ? raceWindow().exitAction() : m_betForm->exitAction());
 }
 

@@ -1,32 +1,28 @@
 #pragma once
 
 // How an event flows. A control's signal (a box ticked, the stake edited, a menu item, a click
-// on the score, a timer's tick) reaches GameWindows, which runs the one rules operation for it
-// through runAndShow(), with what the player did as its arguments; the rules change GameState and
-// nothing else. runAndShow() then calls showState(), which writes into the controls, the "Play
-// again" item and the two main windows' visibility only what differs from m_shown, the state
-// they show; what the binding writes itself is not taken for the player's input on its way back.
-// If the state changed, the sleeping timers wake (SleepingTimers); a tick that changed nothing
-// puts its timer to sleep. A rule that tells the player something calls the message hook
-// (showMessage), which shows the controls first and then runs a modal message box: its event
-// loop delivers further ticks, which run their own operations through runAndShow() before the outer
-// operation resumes (see the contracts on Game in game.h). The windows' sizes and places follow
-// the screens, not the state (windowsize.h).
+// on the score, a timer's tick) reaches GameWindows, a bound control's through the binding
+// (StateBinding), which takes what it wrote itself for no input of the player's. GameWindows
+// runs the one rules operation for it through runAndShow(), with what the player did as its
+// arguments; the rules change GameState and nothing else. runAndShow() then calls showState(),
+// where the binding writes into the controls, the "Play again" item and the two main windows'
+// visibility only what differs from the state they show. If the state changed, the sleeping
+// timers wake (SleepingTimers); a tick that changed nothing puts its timer to sleep. A rule that
+// tells the player something calls the message hook (showMessage), which shows the controls
+// first and then runs a modal message box: its event loop delivers further ticks, which run their
+// own operations through runAndShow() before the outer operation resumes (see the contracts on
+// Game in game.h). The windows' sizes and places follow the screens, not the state
+// (windowsize.h).
 
 #include "desktop/visiblefocus.h"
 #include "rules/game.h"
 #include "windows/sleepingtimers.h"
 
 #include <QObject>
-#include <cstddef>
 #include <memory>
 #include <string>
-#include <vector>
 
-class QLabel;
-class QLineEdit;
 class QTimer;
-class QWidget;
 
 namespace canterly {
 
@@ -35,11 +31,11 @@ class BetForm;
 class HiddenWindowInputFilter;
 class RaceWindow;
 class ScreenWatch;
-class SpokenState;
+class StateBinding;
 
-// The program's windows and the binding between their controls and the GameState. Every event
-// runs one rules operation and then makes the controls, the two main windows' visibility and
-// the "Play again" item equal to the state again, writing only what changed.
+// The program's windows, made and bound to the GameState (StateBinding), and their events, each
+// of which runs one rules operation, after which the binding makes the controls equal to the
+// state again; and how the windows follow the screens, the About window and the game's end.
 class GameWindows final : public QObject
 {
     Q_OBJECT
@@ -76,35 +72,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A text or a horse's place in GameState (the aliases keep one spelling that every
-    // clang-format version writes alike).
-    using TextValue = std::string GameState::*;
-    using PlaceValue = float GameState::*;
-
-    struct LabelBinding
-    {
-        TextValue value;
-        QLabel* label;
-    };
-    struct TextBoxBinding
-    {
-        TextValue value;
-        QLineEdit* box;
-        // What the player's edit runs; none for a box whose value the player cannot change.
-        void (Game::*edit)(std::string) = nullptr;
-    };
-    struct PictureBinding
-    {
-        PlaceValue left;
-        int horse;
-    };
-
     // Makes the race window and binds it; the state is not written into it yet.
     void makeRaceWindow();
-    void bindBetForm();
-    void bindRaceWindow();
-    void bindTextBoxes(std::size_t first);
-    void showFirstValues(std::size_t firstLabel, std::size_t firstBox);
     void connectRaceWindow();
     void connectBetForm();
     // Each event handler runs its rules operation through one of these: they write the state
@@ -113,7 +82,8 @@ private:
     template <typename Operation> bool runAndShow(Operation operation);
     template <typename Operation>
     void runTickAndShow(QTimer* timer, Operation operation, SleepingTimers::MayAct mayAct = {});
-    // Writes the state into the controls, writing only what changed.
+    // Writes the state into the controls, writing only what changed; makes the race window
+    // first if the state shows it. Nothing once the game ended.
     void showState();
     // After the screens changed: every window fitted again to the screen it stands on.
     void fitToScreens();
@@ -124,19 +94,16 @@ private:
     VisibleFocus m_visibleFocus; // before any window is shown
     Game m_game;
     // The race window's, which runs from the start; the window takes it over when it is made.
-    // Started, stopped and put to sleep only through this pointer.
+    // Started, stopped and put to sleep only through this pointer, and started by the binding as
+    // the race window comes up.
     QTimer* m_raceTimer;
     std::unique_ptr<RaceWindow> m_raceWindow; // null until first needed
     std::unique_ptr<BetForm> m_betForm;
     std::unique_ptr<AboutWindow> m_aboutWindow;
     std::unique_ptr<HiddenWindowInputFilter> m_hiddenWindowInput;
     std::unique_ptr<ScreenWatch> m_screenWatch;
-    std::unique_ptr<SpokenState> m_spokenState; // the accessible descriptions
+    std::unique_ptr<StateBinding> m_binding; // with the narration
     SleepingTimers m_sleepingTimers;
-    GameState m_shown; // what the controls show now, GameState's defaults as they are bound
-    std::vector<LabelBinding> m_labels;
-    std::vector<TextBoxBinding> m_textBoxes;
-    std::vector<PictureBinding> m_pictures;
     bool m_ending = false;
 };
 
