@@ -13,7 +13,7 @@ int main(int argc, char* argv[])
 {
     if (const std::optional<int> status = canterly::CommandLine::beforeDisplay(argc, argv).answer())
         return *status;
-    // So are the scales that Qt reads from the environment, which the line cannot override.
+    // The scales that Qt reads from the environment are judged before any display too.
     if (const std::optional<int> status =
             canterly::refuseUnusableScale(canterly::buildinfo::programName))
         return *status;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rules/game.h"
 #include "tests/support/scriptedrandom.h"
 #include "windows/betform.h"
 #include "windows/gamewindows.h"
@@ -30,6 +31,14 @@ protected:
     {
         QCheckBox* box = bet().horseBox(horse);
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    }
+
+    // Runs the race window's timer's handler until the race is settled (no race outlasts 100
+    // ticks).
+    void runTheRace()
+    {
+        for (int tick = 0; tick < 100 && raceRuns(state()); ++tick)
+            windows->raceTimerTick();
     }
 
     // Stops the real timers, so a test can run their handlers one tick at a time.

@@ -169,7 +169,7 @@ private:
         windows->betTimerTick();
         random->addSpeeds(2, 8, 1, 3);
         readAllWindows();
-        placeBetOnHorse1();
+        clickHorse(1);
         for (int tick = 0; tick < 100 && raceRuns(state()); ++tick) {
             windows->raceTimerTick();
             readAllWindows();
@@ -177,12 +177,6 @@ private:
         readAllWindows();
         windows->raceTimerTick(); // "Play again" is available again
         race().playAgainAction()->trigger();
-    }
-
-    void placeBetOnHorse1()
-    {
-        QCheckBox* box = bet().horseBox(1);
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     }
 
 private Q_SLOTS:
@@ -346,8 +340,7 @@ private Q_SLOTS:
 
         random->addSpeeds(5, 8, 2, 3);
         clickHorse(1);
-        for (int tick = 0; tick < 100 && raceRuns(state()); ++tick)
-            windows->raceTimerTick();
+        runTheRace();
         QCOMPARE(state().Money, "103.75");
         QCOMPARE(spokenLabel(bet().controls().bet), QStringLiteral("Your score: 103.75."));
 
@@ -380,8 +373,7 @@ private Q_SLOTS:
               QStringLiteral("Racing. Your bet: 10 on Horse 2, odds 3 to 8. Horse 2"));
         check(race().controls().pHorse1,
               QStringLiteral("Racing. Your bet: 10 on Horse 2, odds 3 to 8. Horse 1"));
-        for (int tick = 0; tick < 100 && raceRuns(state()); ++tick)
-            windows->raceTimerTick();
+        runTheRace();
         check(race().controls().Money, QStringLiteral("Your score"));
     }
 
@@ -604,8 +596,7 @@ private Q_SLOTS:
         clickHorse(1);
         QVERIFY(QTest::qWaitForWindowActive(&race()));
         race().controls().Money->setFocus();
-        for (int tick = 0; tick < 100 && raceRuns(state()); ++tick)
-            windows->raceTimerTick();
+        runTheRace();
         QVERIFY(announcer());
         QVERIFY(announcer()->accessibleName().startsWith(QLatin1String("Horse 1 ahead")));
 

@@ -49,14 +49,6 @@ private:
         return next;
     }
 
-    // Runs the race window's timer's handler until the race is settled (no race outlasts 100
-    // ticks).
-    void runTheRace()
-    {
-        for (int tick = 0; tick < 100 && state().Racing == "Racing"; ++tick)
-            windows->raceTimerTick();
-    }
-
 private Q_SLOTS:
     void init()
     {
