@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -185,7 +186,7 @@ void SpokenState::announcePendingScore()
     if (m_pendingScore.isEmpty() || !m_race.score)
         return;
     const QString score = std::exchange(m_pendingScore, QString());
-    // Orca says the focused score box with the window; a notification would cut it off.
+    // Orca says the focused score box with the window; the score said again would come after.
     if (m_race.score->window()->focusWidget() == m_race.score)
         return;
     // After the window's activation and focus events, which break off what comes before them.
@@ -199,7 +200,10 @@ void SpokenState::announcePendingScore()
 // change of the focused control's description. Re-check when either changes.
 // Orca 43 speaks a notification when it comes on screen, wherever the focus is. (It speaks
 // no change of the focused control's description or name from Qt 6.4, which sends the wrong
-// value with those events.) The announcer is an empty widget, made when first needed.
+// value with those events.) The announcer is a widget of no size, made when first needed; the
+// text is a label inside it, not its name: Orca 43 shows a notification's labels on the braille
+// line, but not one that repeats the notification's name, and Orca 48 says the labels of a
+// notification without a name.
 void SpokenState::announce(const QString& text)
 {
     if (!m_race.score)
@@ -215,9 +219,11 @@ void SpokenState::announce(const QString& text)
         if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(m_announcer);
             made && made->role() != QAccessible::Notification)
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        m_announcement = new QLabel(m_announcer);
+        m_announcement->setGeometry(0, 0, 0, 0);
     }
     m_announcer->hide();
-    m_announcer->setAccessibleName(text);
+    m_announcement->setText(text);
     m_announcer->show();
 }
 

@@ -2,7 +2,14 @@
 """A whole game by keys under Debian's Orca, with what Orca says written to a file and checked.
 
 Usage:
-    orca_play.py CANTERLY [--keep-log FILE]
+    orca_play.py FIXED_RACES [--keep-log FILE]
+
+FIXED_RACES is the game with its races fixed in advance (tests/support/fixed_races.cpp): this
+test plays the RACES below, among them a race shorter than 3 s and one longer than 6 s, and
+checks in each that the result and the new score are said once and, under an Orca that gives
+way to a message box (ORCA_GIVING_WAY_TO_A_BOX), that the result starts within 1.5 s of the
+race's end (the result's message on screen, as the game tells AT-SPI, looked for every 30 ms);
+it prints, for every race, those figures and when the new score was heard whole after Return.
 
 speech-dispatcher's generic module writes every utterance to a file and then takes as long as
 the utterance would take to say at a normal rate (three words a second), writing when it is
@@ -34,6 +41,7 @@ that user, and the test is skipped (77) while an orca of that user runs. Also 77
 missing. Exit status otherwise: 0 passed, 1 failed.
 """
 
+import math
 import os
 import pwd
 import re
@@ -54,6 +62,27 @@ SKIPPED = 77
 TOOLS = [("orca", "orca"), ("speech-dispatcher", "speech-dispatcher"), ("openbox", "openbox"),
          ("xdotool", "xdotool"), ("Xvfb", "xvfb"), ("dbus-send", "dbus")]
 SPEECH_TIMEOUT = 20  # seconds for Orca to say something after a key
+# Each race as odds1:odds2:speed1:speed2, in the order played; the bet is always 10 on horse 1.
+# The race ends at the tick after the faster horse's ceil(176 / speed) moving ticks.
+RACES = [
+    (10, 9, 10, 3),  # 1.9 s, won: the start still being said as it ends
+    (2, 3, 2, 1),  # 8.9 s, won: the leader reported
+    (4, 3, 1, 3),  # 6.0 s, lost: long enough to open the File menu in it
+    (8, 7, 7, 2),  # 2.7 s, won
+    (5, 6, 5, 4),  # 3.7 s, won
+]
+RESULT_WITHIN = 1.5  # seconds from the race's end to the start of its result
+# The Orca versions that break off what they say of a window for the message box over it, which
+# the game tells them as the box opens. Orca 48 breaks off for no window's deactivation and
+# presents a window that it did not reach by a focus event after what it is saying: there a
+# short race's result comes after the race window's opening words, its figures printed only.
+ORCA_GIVING_WAY_TO_A_BOX = {43}
+START_SAID_WITHIN = 5.5  # seconds in which the race window and the race's start are said
+
+
+def race_seconds(index):
+    """How long the race of RACES[index] runs, at a tick every 100 ms."""
+    return (math.ceil(176 / max(RACES[index][2:])) + 1) / 10
 
 
 def other_orcas(uid):
@@ -372,7 +401,8 @@ def main_in_session(program, speech_log, play_game=None):
             speech.expect("that it is running", r"Screen reader on", timeout=30)
             speech.settle()
             speech.mark()
-            process = session.launch("canterly", [program],
+            races = ",".join(":".join(str(value) for value in race) for race in RACES)
+            process = session.launch("canterly", [program, races],
                                      env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
             try:
                 return player.verdict(session, lambda: (play_game or play)(
@@ -412,10 +442,21 @@ def score_text(value):
     return f"{value:.2f}".rstrip("0").rstrip(".")
 
 
+def orca_version():
+    """Orca's major version, from `orca --version` ("Orca screen reader version 43.1")."""
+    result = subprocess.run(["orca", "--version"], capture_output=True, text=True,
+                            stdin=subprocess.DEVNULL, timeout=30)
+    found = re.search(r"(\d+)\.\d+", result.stdout)
+    return int(found.group(1)) if found else 0
+
+
 def play(speech, braille, game):
     press = player.press
+    orca_major = orca_version()
+    log(f"- Orca {orca_major}")
     cycles = []
     figures = []  # of each race, as heard
+    durations = []  # of each race, from the bet to its result on screen
 
     def step(title):
         log(f"- {title}")
@@ -467,9 +508,9 @@ def play(speech, braille, game):
         player.check(said == 1, f"the stake was said {said} times")
         return odds1, odds2
 
-    def race(score, odds1, odds2, menu_during=False):
-        """Space on horse 1 (the focus is on it) with a stake of 10: the start, the result and
-        the new score heard whole. Returns the new score."""
+    def race(score, odds1, odds2, menu_during=False, short=False):
+        """Space on horse 1 (the focus is on it) with a stake of 10: the start (whole unless the
+        race is short), the result and the new score heard whole. Returns the new score."""
         step("Space on horse 1: the race starts")
         bet_at = time.time()
         press("space")
@@ -506,8 +547,10 @@ def play(speech, braille, game):
             else:
                 log("  the race ended before the menu opened: another race tries it")
         else:
+            # Whole unless the race ends first: its result breaks off what is still being said.
             speech.expect("the race's start with the horse bet on and the odds",
-                          rf"Racing\. Your bet: 10 on Horse 1, odds {odds1} to {odds2}\b", whole=True)
+                          rf"Racing\. Your bet: 10 on Horse 1, odds {odds1} to {odds2}\b",
+                          whole=not short)
             show_braille("the race's start")
             braille.expect("the bet and the odds at the start",
                            rf"Racing\. Your bet: 10 on Horse 1, odds {odds1} to {odds2}\b")
@@ -551,7 +594,13 @@ def play(speech, braille, game):
                        f"times; the new score was heard whole {score_after_return:.2f} s after "
                        f"Return and said {times} times")
         log("  " + figures[-1])
+        durations.append(ended_at - bet_at)
         player.check(not stale, f"the race opened with a report of the last one: {stale}")
+        player.check(orca_major not in ORCA_GIVING_WAY_TO_A_BOX
+                     or result_after_end <= RESULT_WITHIN,
+                     f"the result started {result_after_end:.2f} s after the race's end, more "
+                     f"than {RESULT_WITHIN} s")
+        player.check(results_said == 1, f"the result was said {results_said} times")
         # An announced score is said once. The score box with the focus says its new text as
         # it changes, and Orca may say that after the box, which it presents with the window.
         announced = speech.count(rf"notification Your score: {number(score_text(new))}")
@@ -586,7 +635,7 @@ def play(speech, braille, game):
     press("shift+Tab")
     press("shift+Tab")
     speech.expect("horse 1's box", r"Horse 1 will win")
-    score = race("100", odds1, odds2)
+    score = race("100", odds1, odds2, short=race_seconds(0) < START_SAID_WITHIN)
 
     step("a click on the score: the cheating message")
     race_window = game.window(player.RACE_WINDOW)
@@ -613,19 +662,21 @@ def play(speech, braille, game):
     press("alt+o")
 
     menu_opened = []  # one entry for each race whose File menu opened and closed while it ran
-    # A race after Play again, then races with the menu until one lasts long enough for it.
-    for menu_during in (False, True, True, True, True):
-        if menu_during and menu_opened:
-            break
+    # The other races, after Play again each: the second with the File menu opened in it.
+    for index, menu_during in enumerate((False, True, False, False), start=1):
         step("File > Play again")
         from_menu("Down", "Play again")
         odds1, odds2 = betting_window(score)
         press("shift+Tab")
         press("shift+Tab")
         speech.expect("horse 1's box", r"Horse 1 will win")
-        score = race(score, odds1, odds2, menu_during=menu_during)
+        score = race(score, odds1, odds2, menu_during=menu_during,
+                     short=race_seconds(index) < START_SAID_WITHIN)
 
     player.check(bool(menu_opened), "no race lasted long enough to open the File menu in it")
+    player.check(min(durations) < 3 and max(durations) > 6,
+                 f"the races lasted {', '.join(f'{d:.1f}' for d in durations)} s: none shorter "
+                 f"than 3 s or none longer than 6 s")
     log("  listening time of each bet-race-result cycle: " +
         ", ".join(f"{cycle:.1f} s" for cycle in cycles))
     log("  each race, from the bet to the result's message on screen:\n    " +
