@@ -4,8 +4,8 @@
 
 namespace canterly {
 
-// Workaround (Qt 6.4.2, Qt 6.8.2; not reported): a text box types the letter of an Alt chord that
-// is no access key. Re-check when Qt changes.
+// Workaround (Qt 6.4.2, Qt 6.8.2, Qt 6.11.2; not reported): a text box types the letter of an Alt
+// chord that is no access key. Re-check when Qt changes.
 // A chord with Alt is an access key or nothing on a Linux desktop, as in GTK's text boxes. X11
 // gives the chord's key with the text it has without Alt ("o" with Alt+O), and Qt's text boxes
 // type any printable text that comes with Alt, as they would the letters of the Option key on

@@ -918,11 +918,10 @@ private Q_SLOTS:
             {"Alt+0", Qt::Key_0, "0", Qt::AltModifier},
             {"Alt+.", Qt::Key_Period, ".", Qt::AltModifier},
         };
-        // The windows' own access keys; and Alt+Shift+O, which a platform's keyboard map may match
-        // with Alt+O.
+        // The windows' own access keys. (Alt+Shift+O is none: it leaves the About window open under
+        // X11 too.)
         const QStringList ownKeys{QStringLiteral("Alt+I in the score box"),
-                                  QStringLiteral("Alt+O in the About window"),
-                                  QStringLiteral("Alt+Shift+O in the About window")};
+                                  QStringLiteral("Alt+O in the About window")};
         for (const char* place : {"stake box", "horse box", "score box", "About window"})
             for (const auto& chord : chords) {
                 const QString row = QStringLiteral("%1 in the %2")
