@@ -14,6 +14,7 @@
 // Game in game.h). The windows' sizes and places follow the screens, not the state
 // (windowsize.h).
 
+#include "desktop/altchords.h"
 #include "desktop/visiblefocus.h"
 #include "rules/game.h"
 #include "windows/sleepingtimers.h"
@@ -92,6 +93,7 @@ private:
     void end();
 
     VisibleFocus m_visibleFocus; // before any window is shown
+    AltChords m_altChords;       // no text box types an Alt chord's letter
     Game m_game;
     // The race window's, which runs from the start; the window takes it over when it is made.
     // Started, stopped and put to sleep only through this pointer, and started by the binding as

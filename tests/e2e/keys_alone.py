@@ -6,6 +6,8 @@ Usage:
     keys_alone.py CANTERLY
 
 Under a bare X server (no window manager) with the accessibility bus, keys through XTEST only:
+  * in the betting window, Alt chords that are no access key of it (Alt+O is the About window's,
+    Alt+I the race window's) type nothing into the stake box, though Qt's text boxes would;
   * Space bets on horse 1, Return dismisses the result, and the race window has the keyboard again;
   * Alt+I, Right, Return opens About, Alt+O closes it, and the race window has the keyboard again,
     so that Ctrl+N plays again and Space bets once more;
@@ -26,6 +28,29 @@ import player  # noqa: E402
 from player import check, log, poll, press  # noqa: E402
 
 ATTEMPTS = 4  # races in which to try the greyed item, should races end too soon
+# Chords that mean nothing in the betting window, as xdotool names them.
+ALT_CHORDS = ("alt+o", "alt+shift+o", "alt+i", "alt+x", "alt+1", "alt+period")
+
+
+def alt_chords_in_the_stake_box(game):
+    """Tab to the stake box and type the chords, then End and "5": keys are taken in the order
+    they come, so once the "5" is there, any letter a chord typed would be there too. Then the
+    stake goes back to what it was and the focus to "Horse 1 will win"."""
+    form, stake, (horse1, _), _odds = player.betting_form_ready(game)
+    stake_before = game.text(stake)
+    player.tab_to(game, form, stake)
+    for chord in ALT_CHORDS:
+        press(chord)
+    press("End")
+    press("5")
+    poll(f"the stake box to hold {stake_before + '5'!r} after {', '.join(ALT_CHORDS)}",
+         lambda: game.text(stake) == stake_before + "5", timeout=player.STEP_TIMEOUT,
+         seen=lambda: repr(game.text(stake)))
+    log(f"  {', '.join(ALT_CHORDS)} typed nothing into the stake box")
+    press("BackSpace")
+    poll("the stake box to hold its stake again",
+         lambda: game.text(stake) == stake_before, timeout=player.STEP_TIMEOUT)
+    player.tab_to(game, form, horse1)
 
 
 def greyed_play_again(game, race, status):
@@ -61,6 +86,9 @@ def greyed_play_again(game, race, status):
 
 
 def play(game):
+    log("- Alt chords in the stake box")
+    alt_chords_in_the_stake_box(game)
+
     log("- race 1")
     race, status, odds = player.bet_by_keys(game, "100")
     message, outcome = player.result_message(game)

@@ -8,6 +8,7 @@
 #include "windows/gamewindows.h"
 #include "windows/racewindow.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
@@ -47,6 +48,44 @@ private:
                !((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(widget->window())))
             next = next->nextInFocusChain();
         return next;
+    }
+
+    // Brings the game to where a chord is typed, its window shown, and returns the control that
+    // is to have the focus there: the stake box (reached by Tab, which selects its text) or a horse
+    // box of the betting window, the score box of the race window during a race, or the About
+    // window's Done button; null if the betting window did not become active.
+    QWidget* focusOn(const QString& place)
+    {
+        stopTimers();
+        windows->betTimerTick();
+        if (place == QLatin1String("stake box") || place == QLatin1String("horse box")) {
+            bet().activateWindow();
+            if (!QTest::qWaitForWindowActive(&bet()))
+                return nullptr;
+            if (place == QLatin1String("horse box"))
+                return bet().horseBox(1);
+            QTest::keyClick(bet().horseBox(1), Qt::Key_Tab);
+            QTest::keyClick(bet().horseBox(2), Qt::Key_Tab);
+            return bet().controls().bet;
+        }
+        QTest::keyClick(bet().horseBox(1), Qt::Key_Space);
+        random->addSpeeds(10, 10, 1, 3);
+        windows->raceTimerTick();
+        if (place == QLatin1String("score box")) {
+            race().activateWindow();
+            return race().controls().Money;
+        }
+        runTheRace();
+        windows->raceTimerTick();
+        race().aboutAction()->trigger();
+        return windows->aboutWindow()->doneButton();
+    }
+
+    // A chord as the window system gives it: the modifiers pressed, the key with its text, all
+    // released; to the control that has the focus.
+    static void typeChord(Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers)
+    {
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), key, text, modifiers);
     }
 
 private Q_SLOTS:
@@ -766,14 +805,14 @@ private Q_SLOTS:
     }
 
     // When the About window hides, by Done or its close control, the main window on screen
-    // takes the keyboard back, with no window manager to give it. (Alt+O is played on the real
-    // program: the offscreen platform has no access keys.)
+    // takes the keyboard back, with no window manager to give it.
     void theKeyboardGoesBackWhenTheAboutWindowHides_data()
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("playedAgain");
         QTest::newRow("Done clicked") << QStringLiteral("click") << false;
         QTest::newRow("Space on Done") << QStringLiteral("space") << false;
+        QTest::newRow("Alt+O") << QStringLiteral("alt+o") << false;
         QTest::newRow("closed") << QStringLiteral("close") << false;
         QTest::newRow("Done clicked after Play again") << QStringLiteral("click") << true;
     }
@@ -800,9 +839,12 @@ private Q_SLOTS:
             QTest::mouseClick(about->doneButton(), Qt::LeftButton);
         else if (how == QLatin1String("space"))
             QTest::keyClick(about->doneButton(), Qt::Key_Space);
+        else if (how == QLatin1String("alt+o"))
+            typeChord(Qt::Key_O, QStringLiteral("o"), Qt::AltModifier);
         else
             about->close();
-        QVERIFY(!about->isVisible());
+        // Done's access key clicks it as it is drawn pressed, a moment later.
+        QTRY_VERIFY(!about->isVisible());
         QTRY_COMPARE(QApplication::activeWindow(), expected);
     }
 
@@ -848,6 +890,82 @@ private Q_SLOTS:
         QVERIFY(!race().isVisible());
         QVERIFY(!bet().isVisible());
         QTRY_VERIFY(!QApplication::activeModalWidget());
+    }
+
+    // A chord with Alt is an access key of its window or nothing: one that is none (Alt+O is the
+    // About window's, Alt+I the race window's) types no letter or digit into the stake, changes
+    // neither its selection nor the game, moves no focus and opens nothing, wherever the focus is.
+    void anAltChordThatIsNoAccessKeyOfItsWindowDoesNothing_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        const struct
+        {
+            const char* name;
+            Qt::Key key;
+            const char* text;
+            Qt::KeyboardModifiers modifiers;
+        } chords[] = {
+            {"Alt+O", Qt::Key_O, "o", Qt::AltModifier},
+            {"Alt+Shift+O", Qt::Key_O, "O", Qt::AltModifier | Qt::ShiftModifier},
+            {"Alt+I", Qt::Key_I, "i", Qt::AltModifier},
+            {"Alt+X", Qt::Key_X, "x", Qt::AltModifier}, // Exit's, in the open File menu only
+            {"Alt+A", Qt::Key_A, "a", Qt::AltModifier},
+            {"Alt+Z", Qt::Key_Z, "z", Qt::AltModifier},
+            {"Alt+1", Qt::Key_1, "1", Qt::AltModifier},
+            {"Alt+0", Qt::Key_0, "0", Qt::AltModifier},
+            {"Alt+.", Qt::Key_Period, ".", Qt::AltModifier},
+        };
+        // The windows' own access keys. (Alt+Shift+O is none: it leaves the About window open under
+        // X11 too.)
+        const QStringList ownKeys{QStringLiteral("Alt+I in the score box"),
+                                  QStringLiteral("Alt+O in the About window")};
+        for (const char* place : {"stake box", "horse box", "score box", "About window"})
+            for (const auto& chord : chords) {
+                const QString row = QStringLiteral("%1 in the %2")
+                                        .arg(QLatin1String(chord.name), QLatin1String(place));
+                if (!ownKeys.contains(row))
+                    QTest::newRow(qPrintable(row))
+                        << QString::fromLatin1(place) << chord.key
+                        << QString::fromLatin1(chord.text) << chord.modifiers;
+            }
+    }
+
+    void anAltChordThatIsNoAccessKeyOfItsWindowDoesNothing()
+    {
+        QFETCH(QString, place);
+        QFETCH(Qt::Key, key);
+        QFETCH(QString, text);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QWidget* focused = focusOn(place);
+        QVERIFY(focused);
+        QWidget* window = focused->window();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(QApplication::focusWidget(), focused);
+        QLineEdit* stake = bet().controls().bet;
+        const QString stakeBefore = stake->text();
+        const QString selectedBefore = stake->selectedText();
+        if (place == QLatin1String("stake box"))
+            QCOMPARE(selectedBefore, stakeBefore); // Tab selected it
+        const GameState before = state();
+        const QStringList messagesBefore = boxes->texts();
+
+        typeChord(key, text, modifiers);
+
+        QCOMPARE(stake->text(), stakeBefore);
+        QCOMPARE(stake->selectedText(), selectedBefore);
+        QCOMPARE(state().bet, before.bet);
+        QVERIFY2(state() == before, "the chord changed the game");
+        QCOMPARE(boxes->texts(), messagesBefore);
+        QVERIFY2(!QApplication::activePopupWidget(), "the chord opened a menu");
+        // An access key clicks its button a moment after it is drawn pressed.
+        if (auto* button = qobject_cast<QAbstractButton*>(focused))
+            QVERIFY2(!button->isDown(), "the chord pressed the button");
+        QVERIFY(window->isVisible());
+        QCOMPARE(QApplication::activeWindow(), window);
+        QCOMPARE(QApplication::focusWidget(), focused);
     }
 
     void aHorsePictureShowsTheFocusFrameWhileItHasTheFocus()
