@@ -43,8 +43,9 @@ struct RaceControls
 // leader and the quarter of the track it has passed, when the start has been heard, the result
 // is not near and no message is over the race; and the new score, once the window it changed
 // under has the keyboard again, unless the focus is on the score box, which says it itself.
-// Orca queues a notification behind what it is saying; a window that a message box opens over
-// breaks off what is being said (see accessibility/accessibleinterfaces.h): that sets the
+// Orca queues a notification behind what it is saying, and breaks off for nothing but keys,
+// clicks and focus changes (Orca 48) or a window's deactivation (Orca 43, which the window that a
+// message box opens over tells it of: see accessibility/accessibleinterfaces.h): that sets the
 // reports' timing.
 // Nothing is written while no assistive technology is active; when one becomes active, the
 // labels are written from the state then.
