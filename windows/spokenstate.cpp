@@ -158,12 +158,16 @@ void SpokenState::announceScore(const QString& text)
 {
     if (!m_race.score || !m_race.score->window()->isVisible())
         return; // the stake box's label tells it on the betting window
-    QWidget* window = m_race.score->window();
     m_pendingScore = text;
-    if (window->isActiveWindow()) {
-        // After the events of what the player did now, which Orca speaks first.
-        QTimer::singleShot(0, m_activationWatch, [this] { announcePendingScore(); });
+    // The result's message is gone and the window is to have the keyboard back: now, before Qt
+    // tells of that, so that Orca says the score before the window's name and focused control.
+    if (!m_race.score->window()->isActiveWindow()) {
+        announcePendingScore();
+        return;
     }
+    // After the events of what the player did now, which Orca speaks first; a message that
+    // opens meanwhile (the penalty's) keeps it until the window is active again.
+    QTimer::singleShot(0, m_activationWatch, [this] { announcePendingScore(); });
 }
 
 // The result's message takes the focus from the race window: the start's report is taken off its
@@ -181,19 +185,17 @@ void SpokenState::raceWindowLeft()
     });
 }
 
+// Once no message is up, unless the focus is on the score box, which the window's presentation
+// says as it takes the keyboard back.
 void SpokenState::announcePendingScore()
 {
-    if (m_pendingScore.isEmpty() || !m_race.score)
+    if (m_pendingScore.isEmpty() || !m_race.score || QApplication::activeModalWidget())
         return;
     const QString score = std::exchange(m_pendingScore, QString());
-    // Orca says the focused score box with the window; the score said again would come after.
     if (m_race.score->window()->focusWidget() == m_race.score)
         return;
-    // After the window's activation and focus events, which break off what comes before them.
-    QTimer::singleShot(0, m_activationWatch, [this, score] {
-        m_report = score;
-        announce(score);
-    });
+    m_report = score;
+    announce(score);
 }
 
 // Workaround (Qt 6.4.2, Orca 43; not reported): the leader is announced by a notification, not by a

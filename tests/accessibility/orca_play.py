@@ -6,10 +6,11 @@ Usage:
 
 FIXED_RACES is the game with its races fixed in advance (tests/support/fixed_races.cpp): this
 test plays the RACES below, among them a race shorter than 3 s and one longer than 6 s, and
-checks in each that the new score is said once and, under an Orca that gives
-way to a message box (ORCA_GIVING_WAY_TO_A_BOX), that the result starts within 1.5 s of the
-race's end (the result's message on screen, as the game tells AT-SPI, looked for every 30 ms);
-it prints, for every race, those figures and when the new score was heard whole after Return.
+checks in each that the new score is said once and, under an Orca that can hear the game in
+time (ORCA_HEARD_IN_TIME), that the result starts within 1.5 s of the race's end (the result's
+message on screen, as the game tells AT-SPI, looked for every 30 ms) and, with the focus on a
+horse, that the new score is heard whole within 2 s of Return; it prints those figures for
+every race.
 
 speech-dispatcher's generic module writes every utterance to a file and then takes as long as
 the utterance would take to say at a normal rate (three words a second), writing when it is
@@ -72,11 +73,18 @@ RACES = [
     (5, 6, 5, 4),  # 3.7 s, won
 ]
 RESULT_WITHIN = 1.5  # seconds from the race's end to the start of its result
-# The Orca versions that break off what they say of a window for the message box over it, which
-# the game tells them as the box opens. Orca 48 breaks off for no window's deactivation and
-# presents a window that it did not reach by a focus event after what it is saying: there a
-# short race's result comes after the race window's opening words, its figures printed only.
-ORCA_GIVING_WAY_TO_A_BOX = {43}
+# Seconds from Return on the result to the end of the new score, with the focus on a horse. (With
+# the focus on the score box, the race window's name and the box say it, in about 3.7 s.)
+SCORE_WITHIN = 2.0
+# The Orca versions under which the game can be heard in time, whose timings are checked: they
+# break off what they say of a window for the message box over it, which the game tells them as
+# the box opens, and they speak events in the order they come, so that the new score, announced
+# before the race window has the keyboard back, comes before the window's name. Orca 48 breaks off
+# for no window's deactivation, presents a window that it did not reach by a focus event after
+# what it is saying, and takes window and focus events before a notification shown earlier: under
+# it a short race's result comes after the race window's opening words and the new score after
+# the window's name and focused control, their figures printed only.
+ORCA_HEARD_IN_TIME = {43}
 START_SAID_WITHIN = 5.5  # seconds in which the race window and the race's start are said
 
 
@@ -508,9 +516,11 @@ def play(speech, braille, game):
         player.check(said == 1, f"the stake was said {said} times")
         return odds1, odds2
 
-    def race(score, odds1, odds2, menu_during=False, short=False):
+    def race(score, odds1, odds2, menu_during=False, short=False, tab_during=False):
         """Space on horse 1 (the focus is on it) with a stake of 10: the start (whole unless the
-        race is short), the result and the new score heard whole. Returns the new score."""
+        race is short), the result and the new score heard whole. With tab_during, Tab takes the
+        focus from the score box to a horse once the start is heard, and the new score must then
+        be heard whole within SCORE_WITHIN of Return. Returns the new score."""
         step("Space on horse 1: the race starts")
         bet_at = time.time()
         press("space")
@@ -554,7 +564,14 @@ def play(speech, braille, game):
             show_braille("the race's start")
             braille.expect("the bet and the odds at the start",
                            rf"Racing\. Your bet: 10 on Horse 1, odds {odds1} to {odds2}\b")
-        before_result = before_menu if menu_during else speech.since()
+        if tab_during:  # at once: the race is half run
+            said_before_tab = speech.since()
+            speech.mark()
+            press("Tab")
+            speech.expect("a horse's picture, with the focus", r"Horse [12]\b")
+            before_tab = said_before_tab
+        before_result = (before_menu if menu_during else
+                         before_tab + speech.since() if tab_during else speech.since())
         stale = [text for text in before_result
                  if re.search(r"ahead|Your score: ", text) and "Your bet" not in text]
         # The race ends when its result's message comes on screen, at the tick after the
@@ -588,7 +605,8 @@ def play(speech, braille, game):
             f"new score: {done - bet_at:.1f} s")
         cycles.append(done - bet_at)
         # With the menu, the end is looked for only once the menu is closed.
-        figures.append(f"race of {ended_at - bet_at:.1f} s{' (File menu)' if menu_during else ''}"
+        where = " (File menu)" if menu_during else " (focus on a horse)" if tab_during else ""
+        figures.append(f"race of {ended_at - bet_at:.1f} s{where}"
                        f": the result started "
                        f"{result_after_end:.2f} s after its end and was said {results_said} "
                        f"times; the new score was heard whole {score_after_return:.2f} s after "
@@ -596,7 +614,11 @@ def play(speech, braille, game):
         log("  " + figures[-1])
         durations.append(ended_at - bet_at)
         player.check(not stale, f"the race opened with a report of the last one: {stale}")
-        player.check(orca_major not in ORCA_GIVING_WAY_TO_A_BOX
+        player.check(orca_major not in ORCA_HEARD_IN_TIME or not tab_during
+                     or score_after_return <= SCORE_WITHIN,
+                     f"with the focus on a horse the new score was heard whole "
+                     f"{score_after_return:.2f} s after Return, more than {SCORE_WITHIN} s")
+        player.check(orca_major not in ORCA_HEARD_IN_TIME
                      or result_after_end <= RESULT_WITHIN,
                      f"the result started {result_after_end:.2f} s after the race's end, more "
                      f"than {RESULT_WITHIN} s")
@@ -665,14 +687,15 @@ def play(speech, braille, game):
 
     menu_opened = []  # one entry for each race whose File menu opened and closed while it ran
     # The other races, after Play again each: the second with the File menu opened in it.
-    for index, menu_during in enumerate((False, True, False, False), start=1):
+    for index, (menu_during, tab_during) in enumerate(
+            ((False, True), (True, False), (False, False), (False, False)), start=1):
         step("File > Play again")
         from_menu("Down", "Play again")
         odds1, odds2 = betting_window(score)
         press("shift+Tab")
         press("shift+Tab")
         speech.expect("horse 1's box", r"Horse 1 will win")
-        score = race(score, odds1, odds2, menu_during=menu_during,
+        score = race(score, odds1, odds2, menu_during=menu_during, tab_during=tab_during,
                      short=race_seconds(index) < START_SAID_WITHIN)
 
     player.check(bool(menu_opened), "no race lasted long enough to open the File menu in it")
