@@ -2,6 +2,7 @@
 
 #include "accessibility/accessibleinterfaces.h"
 #include "desktop/hiddenwindowinputfilter.h"
+#include "desktop/keyopenedwindows.h"
 #include "layout/windowsize.h"
 #include "windows/aboutwindow.h"
 #include "windows/betform.h"
@@ -11,6 +12,8 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <functional>
 
@@ -46,6 +49,8 @@ GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent
         });
     m_hiddenWindowInput =
         std::make_unique<HiddenWindowInputFilter>(std::initializer_list<QWidget*>{m_betForm.get()});
+    // After the hidden windows' filter, so that it sees every key's release first.
+    m_keyOpenedWindows = std::make_unique<KeyOpenedWindows>();
     m_game.showBettingWindow();
     showState();
     m_screenWatch = std::make_unique<ScreenWatch>();
@@ -104,10 +109,15 @@ void GameWindows::connectRaceWindow()
     // (a key, a click, an assistive technology's action) it arrives.
     connect(window, &RaceWindow::scoreClicked, this,
             [this] { runAndShow([this] { m_game.scoreBoxPenalty(); }); });
-    connect(window->playAgainAction(), &QAction::triggered, this,
-            [this] { runAndShow([this] { m_game.playAgain(); }); });
-    connect(window->aboutAction(), &QAction::triggered, this, &GameWindows::showAbout);
+    // The two items that open a window open it once the key that chose them is up.
+    connect(window->playAgainAction(), &QAction::triggered, this, [this] {
+        m_keyOpenedWindows->open([this] { runAndShow([this] { m_game.playAgain(); }); });
+    });
+    connect(window->aboutAction(), &QAction::triggered, this,
+            [this] { m_keyOpenedWindows->open([this] { showAbout(); }); });
     connect(window->exitAction(), &QAction::triggered, this, &GameWindows::end);
+    for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
+        m_keyOpenedWindows->watch(menu);
     window->installEventFilter(this);
 }
 
@@ -155,6 +165,8 @@ void GameWindows::fitToScreens()
 
 void GameWindows::showAbout()
 {
+    if (m_ending)
+        return;
     if (!m_aboutWindow) {
         m_aboutWindow = std::make_unique<AboutWindow>();
         m_hiddenWindowInput->watch(m_aboutWindow.get());

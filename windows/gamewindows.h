@@ -30,6 +30,7 @@ namespace canterly {
 class AboutWindow;
 class BetForm;
 class HiddenWindowInputFilter;
+class KeyOpenedWindows;
 class RaceWindow;
 class ScreenWatch;
 class StateBinding;
@@ -103,6 +104,7 @@ private:
     std::unique_ptr<BetForm> m_betForm;
     std::unique_ptr<AboutWindow> m_aboutWindow;
     std::unique_ptr<HiddenWindowInputFilter> m_hiddenWindowInput;
+    std::unique_ptr<KeyOpenedWindows> m_keyOpenedWindows;
     std::unique_ptr<ScreenWatch> m_screenWatch;
     std::unique_ptr<StateBinding> m_binding; // with the narration
     SleepingTimers m_sleepingTimers;

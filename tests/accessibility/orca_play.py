@@ -26,9 +26,10 @@ with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1. It is played by xdotool keys:
   * Tab round the horse boxes: their odds, said once and on the braille line; Space on "Horse 1
     will win": the race's start with the horse bet on and the odds, on the braille line too; the
     race while it runs; the result message; Return: the new score;
+  * Help > About by Alt+I, Right, Return: its title and its text as it opens; Done;
   * a click on the score box (the only way to it): the cheating message; Return: the score, 10
-    less;
-  * Help > About and its text, Done, File > Play again, the stake box with the new score;
+    less; Ctrl+N at once: the betting window's name and focused box, the stake box with the new
+    score;
   * a second race, which opens with no report of the first; Play again, and a third race with
     the File menu opened and closed during it (Alt+I, still open a second later, Escape): the
     new score said after Return;
@@ -495,7 +496,7 @@ def play(speech, braille, game):
                            rf"Horse {horse} will win, odds {odds} check box")
             return odds
 
-        speech.expect("the betting window", r"Betting form")
+        speech.expect("the betting window's name", r"Betting form", whole=True)
         odds1 = odds_heard(1, "the first box with the odds of horse 1")
         step("Tab to horse 2: its odds")
         press("Tab")
@@ -661,6 +662,16 @@ def play(speech, braille, game):
     speech.expect("horse 1's box", r"Horse 1 will win")
     score = race("100", odds1, odds2, short=race_seconds(0) < START_SAID_WITHIN)
 
+    step("Help > About by Alt+I, Right, Return: its title, its text and Done")
+    from_menu("Right", "About")
+    # Opened by a key, it is announced as it comes up, the test's window manager and the
+    # player doing nothing more.
+    speech.expect("the About window's title", r"Canterly v1\.0", whole=True)
+    speech.expect("Done", r"Done")
+    speech.expect("the About window's text", r"This program was made by Orvandel.*"
+                  r"orvandel@example\.com", whole=True)
+    press("alt+o")
+
     step("a click on the score: the cheating message")
     race_window = game.window(player.RACE_WINDOW)
     player.click(game, game.find(race_window, "text", "Your score"))
@@ -675,22 +686,18 @@ def play(speech, braille, game):
     press("Return")
     speech.expect("the score, 10 less", rf"Your score.*{number(score)}")
 
-    step("Help > About, its text, Done")
-    from_menu("Right", "About")
-    speech.expect("the About window", r"Canterly v1\.0")
-    about = player.mapped_window("Canterly v1.0")
-    player.xdotool("windowactivate", "--sync", about, check_status=False)
-    speech.expect("Done", r"Done")
-    speech.expect("the About window's text", r"This program was made by Orvandel.*"
-                  r"orvandel@example\.com", whole=True)
-    press("alt+o")
+    # Play again by its key at once, while the score is said: the betting window is announced
+    # by its name and its focused box all the same.
+    press("ctrl+n")
 
     menu_opened = []  # one entry for each race whose File menu opened and closed while it ran
-    # The other races, after Play again each: the second with the File menu opened in it.
+    # The other races, after Play again each (the first by Ctrl+N, above): the second with the
+    # File menu opened in it.
     for index, (menu_during, tab_during) in enumerate(
             ((False, True), (True, False), (False, False), (False, False)), start=1):
-        step("File > Play again")
-        from_menu("Down", "Play again")
+        if index > 1:
+            step("File > Play again")
+            from_menu("Down", "Play again")
         odds1, odds2 = betting_window(score)
         press("shift+Tab")
         press("shift+Tab")
