@@ -260,14 +260,23 @@ class Speech:
         deadline = time.monotonic() + timeout
         while True:
             # One utterance a line: a control's name, role and state come in one, its
-            # description in the next.
-            found, spanned = self._search(regex, self.utterances()[self.heard:])
+            # description in the next. A match cut off may be said again, whole, after it.
+            said = self.utterances()[self.heard:]
+            found, spanned = self._search(regex, said)
+            while (found and whole and any(utterance.cut for utterance in spanned)
+                   and spanned[-1] is not said[-1]):
+                said = said[said.index(spanned[-1]) + 1:]
+                later, later_spanned = self._search(regex, said)
+                if not later:
+                    break
+                found, spanned = later, later_spanned
             self.spanned = spanned  # the utterances of the last match
             if found and not whole:
                 return found
             if found and all(utterance.whole() for utterance in spanned):
                 return found
-            if found and any(utterance.cut for utterance in spanned):
+            if found and any(utterance.cut for utterance in spanned) and \
+                    time.monotonic() > deadline:
                 raise Failure(f"Orca did not finish saying {what} (/{pattern}/): it was cut "
                               f"off; it said:\n  " + "\n  ".join(self.transcript(
                                   self.utterances()[self.heard:])))
