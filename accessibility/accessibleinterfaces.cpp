@@ -6,6 +6,8 @@
 #include "accessibility/boundedatspicalls.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
@@ -29,10 +31,61 @@ bool isOneOf(const QObject* object, const std::vector<const QMetaObject*>& class
            });
 }
 
+// Workaround (Orca 43.1, Qt 6.4.2; not reported): a window that a modal box opens over tells the
+// desktop at once that it is no longer active. Re-check when Orca or Qt changes.
+// Orca 43 breaks off what it is saying for nothing but a key, a click and the deactivation of the
+// window it takes as the active one, and Qt tells of the box's activation before the window's
+// deactivation: the box's text waited behind whatever was still being said of the window,
+// seconds of it. From the moment the box blocks the window, before the box is even shown, the
+// window reports itself inactive and says so; it is active again when Qt activates it.
+class WindowUnderModalBox final : public QObject
+{
+public:
+    // Watches every framed window, made before or after it.
+    WindowUnderModalBox() : QObject(QCoreApplication::instance())
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    static bool blocked(const QWidget* window)
+    {
+        const QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal != window;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::WindowBlocked || !isOneOf(watched, framedWindows()))
+            return QObject::eventFilter(watched, event);
+        auto* window = static_cast<QWidget*>(watched);
+        if (window->isActiveWindow() && blocked(window)) {
+            QAccessible::State changed;
+            changed.active = true;
+            QAccessibleStateChangeEvent told(window, changed);
+            QAccessible::updateAccessibility(&told);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class FramedWindow final : public QAccessibleWidget
+{
+public:
+    explicit FramedWindow(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (WindowUnderModalBox::blocked(widget()))
+            state.active = false;
+        return state;
+    }
+};
+
 QAccessibleInterface* topLevelWindow(QObject* object)
 {
     if (isOneOf(object, framedWindows()))
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+        return new FramedWindow(static_cast<QWidget*>(object));
     return nullptr;
 }
 
@@ -89,6 +142,7 @@ void installAccessibleInterfaces(std::vector<const QMetaObject*> framed)
     static const bool installed = [&framed] {
         framedWindows() = std::move(framed);
         QAccessible::installFactory(fixedInterfaces);
+        new WindowUnderModalBox;
         reportExtentsInDevicePixels(); // wraps what fixedInterfaces and Qt make
         QAccessible::installUpdateHandler(tellTextEventsOfTheFocusedBoxOnly);
         boundAtspiCalls();

@@ -8,8 +8,9 @@ namespace canterly {
 // Installs, once for the program, the accessible interfaces that differ from Qt's own (later
 // calls change nothing); call it before the windows are built:
 //   * the top-level QWidget windows of the classes given (a subclass counts as its class) are
-//     presented as windows, the role "frame" with the caption as their name, like a main window,
-//     rather than as a plain panel;
+//     presented as windows, the role "frame" with the caption as their name, rather than as a
+//     plain panel (or Qt's main window), and inactive from the moment a modal box opens over
+//     them, so that a screen reader breaks off what it says of the window for the box;
 //   * the widget named notificationObjectName is a notification;
 //   * every check box and text box of the program gets the interface of accessiblecheckbox.h
 //     and accessibletext.h;

@@ -23,8 +23,8 @@ GameWindows::GameWindows(RandomSource& random, GameState values, QObject* parent
     : QObject(parent),
       m_game(random, std::bind_front(&GameWindows::showMessage, this), std::move(values))
 {
-    // The betting and About windows are windows like the race window.
-    installAccessibleInterfaces({&BetForm::staticMetaObject, &AboutWindow::staticMetaObject});
+    installAccessibleInterfaces({&RaceWindow::staticMetaObject, &BetForm::staticMetaObject,
+                                 &AboutWindow::staticMetaObject});
     // The race window's timer runs from the start, and starts before the betting window's: the
     // race window is the start-up window, though it is made only when first needed.
     m_raceTimer = RaceWindow::startRaceTimer(this);

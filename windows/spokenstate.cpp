@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -157,12 +158,16 @@ void SpokenState::announceScore(const QString& text)
 {
     if (!m_race.score || !m_race.score->window()->isVisible())
         return; // the stake box's label tells it on the betting window
-    QWidget* window = m_race.score->window();
     m_pendingScore = text;
-    if (window->isActiveWindow()) {
-        // After the events of what the player did now, which Orca speaks first.
-        QTimer::singleShot(0, m_activationWatch, [this] { announcePendingScore(); });
+    // The result's message is gone and the window is to have the keyboard back: now, before Qt
+    // tells of that, so that Orca says the score before the window's name and focused control.
+    if (!m_race.score->window()->isActiveWindow()) {
+        announcePendingScore();
+        return;
     }
+    // After the events of what the player did now, which Orca speaks first; a message that
+    // opens meanwhile (the penalty's) keeps it until the window is active again.
+    QTimer::singleShot(0, m_activationWatch, [this] { announcePendingScore(); });
 }
 
 // The result's message takes the focus from the race window: the start's report is taken off its
@@ -180,26 +185,27 @@ void SpokenState::raceWindowLeft()
     });
 }
 
+// Once no message is up, unless the focus is on the score box, which the window's presentation
+// says as it takes the keyboard back.
 void SpokenState::announcePendingScore()
 {
-    if (m_pendingScore.isEmpty() || !m_race.score)
+    if (m_pendingScore.isEmpty() || !m_race.score || QApplication::activeModalWidget())
         return;
     const QString score = std::exchange(m_pendingScore, QString());
-    // Orca says the focused score box with the window; a notification would cut it off.
     if (m_race.score->window()->focusWidget() == m_race.score)
         return;
-    // After the window's activation and focus events, which break off what comes before them.
-    QTimer::singleShot(0, m_activationWatch, [this, score] {
-        m_report = score;
-        announce(score);
-    });
+    m_report = score;
+    announce(score);
 }
 
 // Workaround (Qt 6.4.2, Orca 43; not reported): the leader is announced by a notification, not by a
 // change of the focused control's description. Re-check when either changes.
 // Orca 43 speaks a notification when it comes on screen, wherever the focus is. (It speaks
 // no change of the focused control's description or name from Qt 6.4, which sends the wrong
-// value with those events.) The announcer is an empty widget, made when first needed.
+// value with those events.) The announcer is a widget of no size, made when first needed; the
+// text is a label inside it, not its name: Orca 43 shows a notification's labels on the braille
+// line, but not one that repeats the notification's name, and Orca 48 says the labels of a
+// notification without a name.
 void SpokenState::announce(const QString& text)
 {
     if (!m_race.score)
@@ -215,9 +221,11 @@ void SpokenState::announce(const QString& text)
         if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(m_announcer);
             made && made->role() != QAccessible::Notification)
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        m_announcement = new QLabel(m_announcer);
+        m_announcement->setGeometry(0, 0, 0, 0);
     }
     m_announcer->hide();
-    m_announcer->setAccessibleName(text);
+    m_announcement->setText(text);
     m_announcer->show();
 }
 

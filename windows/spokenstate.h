@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+class QLabel;
 class QWidget;
 
 namespace canterly {
@@ -38,12 +39,14 @@ struct RaceControls
 //   * the race window's controls that take the focus: while a race runs, that it has started,
 //     the stake and the horse bet on and the odds, before the control's name; nothing once it
 //     is over.
-// And what it announces wherever the focus is, as a notification: the leader and the quarter of
-// the track it has passed, when the start has been heard, the result is not near and no
-// message is over the race; and the new score, once the window it changed under has the
-// keyboard again, unless the focus is on the score box, which says it itself. Orca breaks off
-// what it is saying for a notification, and a window or focus change breaks off a
-// notification: that sets the reports' timing.
+// And what it announces wherever the focus is, as a notification, which its text labels: the
+// leader and the quarter of the track it has passed, when the start has been heard, the result
+// is not near and no message is over the race; and the new score, once the window it changed
+// under has the keyboard again, unless the focus is on the score box, which says it itself.
+// Orca queues a notification behind what it is saying, and breaks off for nothing but keys,
+// clicks and focus changes (Orca 48) or a window's deactivation (Orca 43, which the window that a
+// message box opens over tells it of: see accessibility/accessibleinterfaces.h): that sets the
+// reports' timing.
 // Nothing is written while no assistive technology is active; when one becomes active, the
 // labels are written from the state then.
 class SpokenState final : public QAccessible::ActivationObserver
@@ -100,7 +103,8 @@ private:
     GameState m_seen;         // the state that the labels were last brought up to date with
     QString m_report;
     QPointer<QWidget> m_announcer;
-    QString m_pendingScore; // to announce once the race window is active
+    QLabel* m_announcement = nullptr; // the announcer's text, inside it
+    QString m_pendingScore;           // to announce once the race window is active
     QPointer<QObject> m_activationWatch;
     int m_reportedQuarter = 0;
     int m_movesSinceReport = 0;

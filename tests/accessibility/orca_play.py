@@ -2,7 +2,15 @@
 """A whole game by keys under Debian's Orca, with what Orca says written to a file and checked.
 
 Usage:
-    orca_play.py CANTERLY [--keep-log FILE]
+    orca_play.py FIXED_RACES [--keep-log FILE]
+
+FIXED_RACES is the game with its races fixed in advance (tests/support/fixed_races.cpp): this
+test plays the RACES below, among them a race shorter than 3 s and one longer than 6 s, and
+checks in each that the new score is said once and, under an Orca that can hear the game in
+time (ORCA_HEARD_IN_TIME), that the result starts within 1.5 s of the race's end (the result's
+message on screen, as the game tells AT-SPI, looked for every 30 ms) and, with the focus on a
+horse, that the new score is heard whole within 2 s of Return; it prints those figures for
+every race.
 
 speech-dispatcher's generic module writes every utterance to a file and then takes as long as
 the utterance would take to say at a normal rate (three words a second), writing when it is
@@ -35,6 +43,7 @@ that user, and the test is skipped (77) while an orca of that user runs. Also 77
 missing. Exit status otherwise: 0 passed, 1 failed.
 """
 
+import math
 import os
 import pwd
 import re
@@ -55,6 +64,34 @@ SKIPPED = 77
 TOOLS = [("orca", "orca"), ("speech-dispatcher", "speech-dispatcher"), ("openbox", "openbox"),
          ("xdotool", "xdotool"), ("Xvfb", "xvfb"), ("dbus-send", "dbus")]
 SPEECH_TIMEOUT = 20  # seconds for Orca to say something after a key
+# Each race as odds1:odds2:speed1:speed2, in the order played; the bet is always 10 on horse 1.
+# The race ends at the tick after the faster horse's ceil(176 / speed) moving ticks.
+RACES = [
+    (10, 9, 10, 3),  # 1.9 s, won: the start still being said as it ends
+    (2, 3, 2, 1),  # 8.9 s, won: the leader reported
+    (4, 3, 1, 3),  # 6.0 s, lost: long enough to open the File menu in it
+    (8, 7, 7, 2),  # 2.7 s, won
+    (5, 6, 5, 4),  # 3.7 s, won
+]
+RESULT_WITHIN = 1.5  # seconds from the race's end to the start of its result
+# Seconds from Return on the result to the end of the new score, with the focus on a horse. (With
+# the focus on the score box, the race window's name and the box say it, in about 3.7 s.)
+SCORE_WITHIN = 2.0
+# The Orca versions under which the game can be heard in time, whose timings are checked: they
+# break off what they say of a window for the message box over it, which the game tells them as
+# the box opens, and they speak events in the order they come, so that the new score, announced
+# before the race window has the keyboard back, comes before the window's name. Orca 48 breaks off
+# for no window's deactivation, presents a window that it did not reach by a focus event after
+# what it is saying, and takes window and focus events before a notification shown earlier: under
+# it a short race's result comes after the race window's opening words and the new score after
+# the window's name and focused control, their figures printed only.
+ORCA_HEARD_IN_TIME = {43}
+START_SAID_WITHIN = 5.5  # seconds in which the race window and the race's start are said
+
+
+def race_seconds(index):
+    """How long the race of RACES[index] runs, at a tick every 100 ms."""
+    return (math.ceil(176 / max(RACES[index][2:])) + 1) / 10
 
 
 def other_orcas(uid):
@@ -223,14 +260,23 @@ class Speech:
         deadline = time.monotonic() + timeout
         while True:
             # One utterance a line: a control's name, role and state come in one, its
-            # description in the next.
-            found, spanned = self._search(regex, self.utterances()[self.heard:])
+            # description in the next. A match cut off may be said again, whole, after it.
+            said = self.utterances()[self.heard:]
+            found, spanned = self._search(regex, said)
+            while (found and whole and any(utterance.cut for utterance in spanned)
+                   and spanned[-1] is not said[-1]):
+                said = said[said.index(spanned[-1]) + 1:]
+                later, later_spanned = self._search(regex, said)
+                if not later:
+                    break
+                found, spanned = later, later_spanned
             self.spanned = spanned  # the utterances of the last match
             if found and not whole:
                 return found
             if found and all(utterance.whole() for utterance in spanned):
                 return found
-            if found and any(utterance.cut for utterance in spanned):
+            if found and any(utterance.cut for utterance in spanned) and \
+                    time.monotonic() > deadline:
                 raise Failure(f"Orca did not finish saying {what} (/{pattern}/): it was cut "
                               f"off; it said:\n  " + "\n  ".join(self.transcript(
                                   self.utterances()[self.heard:])))
@@ -373,7 +419,8 @@ def main_in_session(program, speech_log, play_game=None):
             speech.expect("that it is running", r"Screen reader on", timeout=30)
             speech.settle()
             speech.mark()
-            process = session.launch("canterly", [program],
+            races = ",".join(":".join(str(value) for value in race) for race in RACES)
+            process = session.launch("canterly", [program, races],
                                      env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
             try:
                 return player.verdict(session, lambda: (play_game or play)(
@@ -413,10 +460,21 @@ def score_text(value):
     return f"{value:.2f}".rstrip("0").rstrip(".")
 
 
+def orca_version():
+    """Orca's major version, from `orca --version` ("Orca screen reader version 43.1")."""
+    result = subprocess.run(["orca", "--version"], capture_output=True, text=True,
+                            stdin=subprocess.DEVNULL, timeout=30)
+    found = re.search(r"(\d+)\.\d+", result.stdout)
+    return int(found.group(1)) if found else 0
+
+
 def play(speech, braille, game):
     press = player.press
+    orca_major = orca_version()
+    log(f"- Orca {orca_major}")
     cycles = []
     figures = []  # of each race, as heard
+    durations = []  # of each race, from the bet to its result on screen
 
     def step(title):
         log(f"- {title}")
@@ -468,9 +526,11 @@ def play(speech, braille, game):
         player.check(said == 1, f"the stake was said {said} times")
         return odds1, odds2
 
-    def race(score, odds1, odds2, menu_during=False):
-        """Space on horse 1 (the focus is on it) with a stake of 10: the start, the result and
-        the new score heard whole. Returns the new score."""
+    def race(score, odds1, odds2, menu_during=False, short=False, tab_during=False):
+        """Space on horse 1 (the focus is on it) with a stake of 10: the start (whole unless the
+        race is short), the result and the new score heard whole. With tab_during, Tab takes the
+        focus from the score box to a horse once the start is heard, and the new score must then
+        be heard whole within SCORE_WITHIN of Return. Returns the new score."""
         step("Space on horse 1: the race starts")
         bet_at = time.time()
         press("space")
@@ -507,12 +567,21 @@ def play(speech, braille, game):
             else:
                 log("  the race ended before the menu opened: another race tries it")
         else:
+            # Whole unless the race ends first: its result breaks off what is still being said.
             speech.expect("the race's start with the horse bet on and the odds",
-                          rf"Racing\. Your bet: 10 on Horse 1, odds {odds1} to {odds2}\b", whole=True)
+                          rf"Racing\. Your bet: 10 on Horse 1, odds {odds1} to {odds2}\b",
+                          whole=not short)
             show_braille("the race's start")
             braille.expect("the bet and the odds at the start",
                            rf"Racing\. Your bet: 10 on Horse 1, odds {odds1} to {odds2}\b")
-        before_result = before_menu if menu_during else speech.since()
+        if tab_during:  # at once: the race is half run
+            said_before_tab = speech.since()
+            speech.mark()
+            press("Tab")
+            speech.expect("a horse's picture, with the focus", r"Horse [12]\b")
+            before_tab = said_before_tab
+        before_result = (before_menu if menu_during else
+                         before_tab + speech.since() if tab_during else speech.since())
         stale = [text for text in before_result
                  if re.search(r"ahead|Your score: ", text) and "Your bet" not in text]
         # The race ends when its result's message comes on screen, at the tick after the
@@ -546,13 +615,26 @@ def play(speech, braille, game):
             f"new score: {done - bet_at:.1f} s")
         cycles.append(done - bet_at)
         # With the menu, the end is looked for only once the menu is closed.
-        figures.append(f"race of {ended_at - bet_at:.1f} s{' (File menu)' if menu_during else ''}"
+        where = " (File menu)" if menu_during else " (focus on a horse)" if tab_during else ""
+        figures.append(f"race of {ended_at - bet_at:.1f} s{where}"
                        f": the result started "
                        f"{result_after_end:.2f} s after its end and was said {results_said} "
                        f"times; the new score was heard whole {score_after_return:.2f} s after "
                        f"Return and said {times} times")
         log("  " + figures[-1])
+        durations.append(ended_at - bet_at)
         player.check(not stale, f"the race opened with a report of the last one: {stale}")
+        player.check(orca_major not in ORCA_HEARD_IN_TIME or not tab_during
+                     or score_after_return <= SCORE_WITHIN,
+                     f"with the focus on a horse the new score was heard whole "
+                     f"{score_after_return:.2f} s after Return, more than {SCORE_WITHIN} s")
+        player.check(orca_major not in ORCA_HEARD_IN_TIME
+                     or result_after_end <= RESULT_WITHIN,
+                     f"the result started {result_after_end:.2f} s after the race's end, more "
+                     f"than {RESULT_WITHIN} s")
+        # Orca 43 now and then says the box's text a second time with its OK button, generating
+        # the box as a new ancestor though it has found it the common one (in about one race in
+        # ten): printed, not checked.
         # An announced score is said once. The score box with the focus says its new text as
         # it changes, and Orca may say that after the box, which it presents with the window.
         announced = speech.count(rf"notification Your score: {number(score_text(new))}")
@@ -587,7 +669,7 @@ def play(speech, braille, game):
     press("shift+Tab")
     press("shift+Tab")
     speech.expect("horse 1's box", r"Horse 1 will win")
-    score = race("100", odds1, odds2)
+    score = race("100", odds1, odds2, short=race_seconds(0) < START_SAID_WITHIN)
 
     step("Help > About by Alt+I, Right, Return: its title, its text and Done")
     from_menu("Right", "About")
@@ -618,20 +700,24 @@ def play(speech, braille, game):
     press("ctrl+n")
 
     menu_opened = []  # one entry for each race whose File menu opened and closed while it ran
-    # A race after Play again, then races with the menu until one lasts long enough for it.
-    for menu_during in (False, True, True, True, True):
-        if menu_during and menu_opened:
-            break
-        if menu_during:  # the first came by Ctrl+N
+    # The other races, after Play again each (the first by Ctrl+N, above): the second with the
+    # File menu opened in it.
+    for index, (menu_during, tab_during) in enumerate(
+            ((False, True), (True, False), (False, False), (False, False)), start=1):
+        if index > 1:
             step("File > Play again")
             from_menu("Down", "Play again")
         odds1, odds2 = betting_window(score)
         press("shift+Tab")
         press("shift+Tab")
         speech.expect("horse 1's box", r"Horse 1 will win")
-        score = race(score, odds1, odds2, menu_during=menu_during)
+        score = race(score, odds1, odds2, menu_during=menu_during, tab_during=tab_during,
+                     short=race_seconds(index) < START_SAID_WITHIN)
 
     player.check(bool(menu_opened), "no race lasted long enough to open the File menu in it")
+    player.check(min(durations) < 3 and max(durations) > 6,
+                 f"the races lasted {', '.join(f'{d:.1f}' for d in durations)} s: none shorter "
+                 f"than 3 s or none longer than 6 s")
     log("  listening time of each bet-race-result cycle: " +
         ", ".join(f"{cycle:.1f} s" for cycle in cycles))
     log("  each race, from the bet to the result's message on screen:\n    " +

@@ -191,7 +191,8 @@ backtrace() {
 trace=$(backtrace "$root/usr/lib/debug")
 echo "$trace" | grep '^#'
 grep -q '^#0 .*canterly::CommandLine::answer .* at \./windows/application\.cpp:[0-9]' <<<"$trace" &&
-    grep -q '^#1 .* main (.* at \./windows/main\.cpp:[0-9]' <<<"$trace" || {
+    grep -q '^#1 .*canterly::playGame .* at \./windows/playgame\.cpp:[0-9]' <<<"$trace" &&
+    grep -q '^#2 .* main (.* at \./windows/main\.cpp:[0-9]' <<<"$trace" || {
     echo "$trace"
     fail "gdb read no backtrace with source lines from the -dbgsym package"
 }

@@ -27,8 +27,28 @@ using canterly::testing::MessageBoxes;
 using canterly::testing::ScriptedRandom;
 using canterly::testing::typeOver;
 
+// Calls back as a modal box blocks the window watched.
+class BlockWatch final : public QObject
+{
+public:
+    BlockWatch(QWidget* window, std::function<void()> blocked) : m_blocked(std::move(blocked))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowBlocked)
+            m_blocked();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_blocked;
+};
+
 // What assistive technologies read from the game's windows: the text boxes' texts and their
 // attributes, and the labels that tell the odds, the score and the race.
+
 class AccessibilityTest : public QObject, private testing::WindowsFixture
 {
     Q_OBJECT
@@ -125,6 +145,22 @@ private:
         return label + QLatin1Char(' ') + name;
     }
     QWidget* announcer() { return race().findChild<QWidget*>(QStringLiteral("raceAnnouncer")); }
+    // What a screen reader reads of the notification: the labels inside it, which it says and
+    // shows on the braille line; nothing while it is hidden.
+    QString announced()
+    {
+        QWidget* shown = announcer();
+        if (!shown || !shown->isVisible())
+            return {};
+        QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(shown);
+        QStringList labels;
+        for (int index = 0; index < notification->childCount(); ++index) {
+            QAccessibleInterface* child = notification->child(index);
+            if (child->role() == QAccessible::StaticText && !child->state().invisible)
+                labels << child->text(QAccessible::Name);
+        }
+        return labels.join(QLatin1Char(' '));
+    }
 
     // What a screen reader asks of every object it meets: names, places, states, texts.
     static void readAll(QAccessibleInterface* object, int depth = 0)
@@ -440,17 +476,16 @@ private Q_SLOTS:
             last = report;
             if (report.isEmpty())
                 return;
-            if (!heard.isEmpty() && state().Racing == "Racing")
-                shortestGap = std::min(shortestGap, ticksSinceReport);
             heard << report;
+            if (heard.size() > 1 && state().Racing == "Racing")
+                shortestGap = std::min(shortestGap, ticksSinceReport);
             ticksSinceReport = 0;
             if (state().Racing == "Racing")
                 lastReportTick = ticksRun;
         };
         const auto listen = [&] {
             hear(described, raceReport());
-            QWidget* shown = announcer();
-            hear(announced, shown && shown->isVisible() ? shown->accessibleName() : QString());
+            hear(announced, this->announced());
         };
         QCheckBox* box = bet().horseBox(horse);
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
@@ -493,7 +528,7 @@ private Q_SLOTS:
     }
 
     // Orca speaks a notification as it comes on screen, wherever the focus is: each report of
-    // the leader shows the announcer anew, an empty widget, with the report as its name.
+    // the leader shows the announcer anew, a widget of no size, with the report as its label.
     void theLeadersReportsAreAnnouncedAsNotifications()
     {
         windows->betTimerTick();
@@ -511,10 +546,9 @@ private Q_SLOTS:
         QStringList announced;
         for (int tick = 0; tick < 100 && raceRuns(state()); ++tick) {
             windows->raceTimerTick();
-            QWidget* shown = announcer();
-            if (shown && shown->isVisible() &&
-                (announced.isEmpty() || announced.constLast() != shown->accessibleName()))
-                announced << shown->accessibleName();
+            const QString now = this->announced();
+            if (!now.isEmpty() && (announced.isEmpty() || announced.constLast() != now))
+                announced << now;
         }
         QCOMPARE(announced,
                  QStringList{QStringLiteral("Horse 1 ahead, three quarters of the way.")});
@@ -522,9 +556,14 @@ private Q_SLOTS:
         QVERIFY2(!announcer->isVisible(), "the announcer stays shown after the race");
         QVERIFY(announcer->size().isEmpty());
         QCOMPARE(announcer->focusPolicy(), Qt::NoFocus);
+        // The text is the notification's one label, not its name: Orca 43 shows the labels on the
+        // braille line unless they repeat the name.
         QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(announcer);
         QCOMPARE(notification->role(), QAccessible::Notification);
-        QCOMPARE(notification->text(QAccessible::Name), announced.constLast());
+        QCOMPARE(notification->text(QAccessible::Name), QString());
+        QCOMPARE(notification->childCount(), 1);
+        QCOMPARE(notification->child(0)->role(), QAccessible::StaticText);
+        QCOMPARE(notification->child(0)->relations(QAccessible::AllRelations).size(), 0);
     }
 
     // The penalty during the race: the score announced when the focus is elsewhere, the start's
@@ -541,8 +580,8 @@ private Q_SLOTS:
         boxes->whileOpen = [&] {
             for (int tick = 0; tick < 100 && !finishReached(state()); ++tick) {
                 windows->raceTimerTick();
-                if (QWidget* shown = announcer(); shown && shown->isVisible())
-                    behindTheBox << shown->accessibleName();
+                if (const QString now = announced(); !now.isEmpty())
+                    behindTheBox << now;
             }
         };
         QTest::mouseClick(race().controls().Money, Qt::LeftButton);
@@ -564,7 +603,7 @@ private Q_SLOTS:
         race().scoreClicked();
         QVERIFY(QTest::qWaitForWindowActive(&race()));
         QTRY_VERIFY(announcer() && announcer()->isVisible());
-        QCOMPARE(announcer()->accessibleName(), QStringLiteral("Your score: 90"));
+        QCOMPARE(announced(), QStringLiteral("Your score: 90"));
         QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: 10 on Horse 1, odds 8 to 3."));
     }
 
@@ -598,7 +637,8 @@ private Q_SLOTS:
         race().controls().Money->setFocus();
         runTheRace();
         QVERIFY(announcer());
-        QVERIFY(announcer()->accessibleName().startsWith(QLatin1String("Horse 1 ahead")));
+        auto* lastAnnounced = announcer()->findChild<QLabel*>();
+        QVERIFY(lastAnnounced && lastAnnounced->text().startsWith(QLatin1String("Horse 1 ahead")));
 
         random->addOdds(10, 2);
         windows->raceTimerTick(); // "Play again" is available again
@@ -607,10 +647,59 @@ private Q_SLOTS:
         random->addSpeeds(2, 10, 1, 2);
         clickHorse(1);
         QVERIFY(race().isVisible());
-        QVERIFY2(!announcer()->isVisible(),
-                 qPrintable(QStringLiteral("the new race opens announcing '%1'")
-                                .arg(announcer()->accessibleName())));
+        QVERIFY2(
+            !announcer()->isVisible(),
+            qPrintable(
+                QStringLiteral("the new race opens announcing '%1'").arg(lastAnnounced->text())));
         QCOMPARE(raceReport(), QStringLiteral("Racing. Your bet: 10 on Horse 1, odds 10 to 2."));
+    }
+
+    // A window that a message box opens over is inactive to a screen reader while the box blocks
+    // it (and says so as the box opens, before the box is shown, which the Orca test hears), so
+    // that what is still being said of the window gives way to the box's text; it is active
+    // again once it has the keyboard back.
+    void aWindowTellsItIsInactiveBeforeAMessageBoxOverItShows_data()
+    {
+        QTest::addColumn<bool>("overRace");
+        QTest::newRow("the refusal over the betting window") << false;
+        QTest::newRow("the penalty over the race window") << true;
+    }
+
+    void aWindowTellsItIsInactiveBeforeAMessageBoxOverItShows()
+    {
+        QFETCH(bool, overRace);
+        QAccessible::setActive(true);
+        windows->betTimerTick();
+        random->addSpeeds(2, 8, 1, 3);
+        if (overRace)
+            clickHorse(1);
+        else
+            bet().controls().bet->setText(QStringLiteral("500"));
+        QWidget* window = overRace ? static_cast<QWidget*>(&race()) : &bet();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        // As the box blocks the window, it is still the window that has the keyboard.
+        QStringList asBlocked;
+        BlockWatch watch(window, [&] {
+            asBlocked << (window->isActiveWindow() ? QStringLiteral("has the keyboard")
+                                                   : QStringLiteral("has not the keyboard"))
+                      << (QAccessible::queryAccessibleInterface(window)->state().active
+                              ? QStringLiteral("active")
+                              : QStringLiteral("inactive"));
+        });
+        bool activeUnderTheBox = true;
+        boxes->whileOpen = [&] {
+            activeUnderTheBox = QAccessible::queryAccessibleInterface(window)->state().active;
+        };
+        if (overRace)
+            QTest::mouseClick(race().controls().Money, Qt::LeftButton);
+        else
+            clickHorse(1);
+        QCOMPARE(boxes->seen().size(), 1);
+        QCOMPARE(asBlocked,
+                 (QStringList{QStringLiteral("has the keyboard"), QStringLiteral("inactive")}));
+        QVERIFY2(!activeUnderTheBox, "the window under the box reports itself active");
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(QAccessible::queryAccessibleInterface(window)->state().active);
     }
 
     // Orca says a frame's name and its focused control only: the About window's text is the
