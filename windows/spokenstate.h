@@ -90,7 +90,8 @@ private:
     void announce(const QString& text);
     void hideAnnouncement();
     void describeRaceControls(const GameState& state);
-    // The new score, now or once the race window has the keyboard again.
+    // The new score: at once while the race window is without the keyboard (its result's
+    // message just gone), else after the events of now; once no message is up.
     void announceScore(const QString& text);
     void announcePendingScore();
     void raceWindowLeft();
@@ -104,7 +105,7 @@ private:
     QString m_report;
     QPointer<QWidget> m_announcer;
     QLabel* m_announcement = nullptr; // the announcer's text, inside it
-    QString m_pendingScore;           // to announce once the race window is active
+    QString m_pendingScore;           // to announce once no message is up
     QPointer<QObject> m_activationWatch;
     int m_reportedQuarter = 0;
     int m_movesSinceReport = 0;
