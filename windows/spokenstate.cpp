@@ -159,8 +159,9 @@ void SpokenState::announceScore(const QString& text)
     if (!m_race.score || !m_race.score->window()->isVisible())
         return; // the stake box's label tells it on the betting window
     m_pendingScore = text;
-    // The result's message is gone and the window is to have the keyboard back: now, before Qt
-    // tells of that, so that Orca says the score before the window's name and focused control.
+    // The result's message is gone and the window is to have the keyboard back: now, so that
+    // Orca says the score before the window's name and focused control, unless Qt already told
+    // of the window's activation within the message's loop.
     if (!m_race.score->window()->isActiveWindow()) {
         announcePendingScore();
         return;
