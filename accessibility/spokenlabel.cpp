@@ -177,13 +177,21 @@ void setSpokenLabel(QWidget* control, const QString& text)
     const bool changed = setSpokenText(
         *spoken, named || text.isEmpty() ? text : QStringLiteral("%1 %2").arg(text, name), text);
     spoken->setBuddy(text.isEmpty() ? nullptr : control);
-    if (changed && QAccessible::isActive() && !control->hasFocus()) {
+    if (changed && QAccessible::isActive()) {
         // Workaround (Orca 48.1; not reported): Orca 48.1 keeps the label it first read of each
         // object for as long as it runs (its cache of labels is never cleared). The control gets a
         // new interface, which the desktop sees as a new object, whose label Orca reads afresh.
         // Re-check when Orca changes.
+        const bool focused = control->hasFocus();
         if (QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(control))
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(interface));
+        // A label changed under the focus (a window's first values, written just after it took
+        // the keyboard) is told by the control taking the focus again: no screen reader says a
+        // label's change, and Orca 48.1 would go on with the old one.
+        if (focused) {
+            QAccessibleEvent focus(control, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
     }
 }
 

@@ -20,12 +20,12 @@ namespace canterly {
 // echoes the key, and takes that window's focused control for presented; the window's own events
 // then find nothing new to say. So Return on "About" was heard as "return" alone, Ctrl+N as "n".
 // Orca says and interrupts nothing at a key's release. A window opened then is announced, its
-// name and its focused control; Orca 43, which hears every key before the program, is not
-// affected either way. Without an assistive technology the window opens at once.
-// A menu closes at the press that chooses its item, and the focus goes back to the window under
-// it, which Orca would announce before the new window: so in a watched menu the keys that choose
-// an item (Return, Enter, and Space where the style says so) choose at their release, the menu
-// closing as the window opens.
+// name and its focused control (and so is the window under a message box closed then); Orca 43,
+// which hears every key before the program, is not affected either way. Without an assistive
+// technology the window opens at once. A menu closes at the press that chooses its item, and the
+// focus goes back to the window under it, which Orca would announce before the new window: so in a
+// watched menu the keys that choose an item (Return, Enter, and Space where the style says so)
+// choose at their release, the menu closing as the window opens.
 class KeyOpenedWindows final : public QObject
 {
     Q_OBJECT

@@ -187,8 +187,12 @@ void GameWindows::showMessage(const std::string& text)
     const bool overRace = m_game.state().raceWindowShown;
     QWidget* parent =
         overRace ? static_cast<QWidget*>(&raceWindow()) : static_cast<QWidget*>(m_betForm.get());
-    showMessageBox(parent, QString::fromStdString(text),
-                   overRace ? raceWindow().exitAction() : m_betForm->exitAction());
+    // The window under the box comes back once the key that dismissed the box is up, as a
+    // window that a key opens does.
+    showMessageBox(
+        parent, QString::fromStdString(text),
+        overRace ? raceWindow().exitAction() : m_betForm->exitAction(),
+        [this](std::function<void()> close) { m_keyOpenedWindows->open(std::move(close)); });
 }
 
 // Closing either main window with its frame's close control ends the game, as "Exit" does.

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QString>
+#include <memory>
 
 namespace canterly {
 namespace {
@@ -42,12 +43,40 @@ QStyle* messageBoxStyle()
     return style;
 }
 
+// A message box that closes through the command given.
+class ClosedWhenKeyIsUp final : public QMessageBox
+{
+public:
+    ClosedWhenKeyIsUp(QWidget* parent, const WhenKeyIsUp& whenKeyIsUp)
+        : QMessageBox(parent), m_whenKeyIsUp(whenKeyIsUp)
+    {
+    }
+
+    void done(int result) override
+    {
+        if (!m_whenKeyIsUp) {
+            QMessageBox::done(result);
+            return;
+        }
+        m_whenKeyIsUp([this, alive = std::weak_ptr<bool>(m_alive), result] {
+            // Once: a box closed meanwhile stays closed, one gone is left alone.
+            if (!alive.expired() && isVisible())
+                QMessageBox::done(result);
+        });
+    }
+
+private:
+    const WhenKeyIsUp& m_whenKeyIsUp;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // goes with the box
+};
+
 } // namespace
 
-void showMessageBox(QWidget* parent, const QString& text, QAction* quit)
+void showMessageBox(QWidget* parent, const QString& text, QAction* quit,
+                    const WhenKeyIsUp& whenKeyIsUp)
 {
     presentMessageBoxesByTheirText();
-    QMessageBox box(parent);
+    ClosedWhenKeyIsUp box(parent, whenKeyIsUp);
     // The button box asks its own style, before it makes the button; a style set on a widget
     // does not pass to its children.
     if (auto* buttons = box.findChild<QDialogButtonBox*>())

@@ -494,10 +494,13 @@ def play(speech, braille, game):
     def betting_window(score):
         """The betting window as it opens, the focus on horse 1: both odds, the score."""
         def odds_heard(horse, what):
-            """The horse's box said with its odds, and shown with them on braille."""
-            odds = speech.expect(what, rf"Horse {horse} will win, odds ([2-9]|10)\b.*check box",
-                                 whole=True).group(1)
+            """The horse's box said with its odds, and shown with them on braille: the last
+            odds said, for odds drawn after the box took the focus are said with it again."""
+            pattern = rf"Horse {horse} will win, odds ([2-9]|10)\b.*check box"
+            speech.expect(what, pattern, whole=True)
             speech.settle()
+            odds = [found.group(1) for found in map(re.compile(pattern).search, speech.since())
+                    if found][-1]
             show_braille(f"horse {horse}")
             braille.expect(f"horse {horse}'s odds",
                            rf"Horse {horse} will win, odds {odds} check box")
