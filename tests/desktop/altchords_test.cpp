@@ -3,6 +3,7 @@
 // types with no modifier, Shift or AltGr still types, and an open menu's item is still chosen by
 // its letter with Alt held.
 #include "desktop/altchords.h"
+#include "tests/support/chords.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -119,17 +120,8 @@ private Q_SLOTS:
 
     void anAltChordTypesNothingIntoAnyTextBox_data()
     {
-        QTest::addColumn<QString>("box");
-        QTest::addColumn<Qt::Key>("key");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-        const struct
-        {
-            const char* name;
-            Qt::Key key;
-            const char* text;
-            Qt::KeyboardModifiers modifiers;
-        } chords[] = {
+        testing::addChordColumns("box");
+        const testing::Chord chords[] = {
             {"Alt+O", Qt::Key_O, "o", Qt::AltModifier},
             {"Alt+Shift+O", Qt::Key_O, "O", Qt::AltModifier | Qt::ShiftModifier},
             {"Alt+1", Qt::Key_1, "1", Qt::AltModifier},
@@ -144,9 +136,7 @@ private Q_SLOTS:
                 if (QLatin1String(box) == QLatin1String("spin box") &&
                     !QChar::fromLatin1(*chord.text).isDigit())
                     continue;
-                QTest::newRow(qPrintable(name))
-                    << QString::fromLatin1(box) << chord.key << QString::fromLatin1(chord.text)
-                    << chord.modifiers;
+                testing::addChordRow(name, box, chord);
             }
     }
 

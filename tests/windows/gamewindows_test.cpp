@@ -1,4 +1,5 @@
 #include "layout/layout.h"
+#include "tests/support/chords.h"
 #include "tests/support/messageboxes.h"
 #include "tests/support/scriptedrandom.h"
 #include "tests/support/typing.h"
@@ -897,17 +898,8 @@ private Q_SLOTS:
     // neither its selection nor the game, moves no focus and opens nothing, wherever the focus is.
     void anAltChordThatIsNoAccessKeyOfItsWindowDoesNothing_data()
     {
-        QTest::addColumn<QString>("place");
-        QTest::addColumn<Qt::Key>("key");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
-        const struct
-        {
-            const char* name;
-            Qt::Key key;
-            const char* text;
-            Qt::KeyboardModifiers modifiers;
-        } chords[] = {
+        testing::addChordColumns("place");
+        const testing::Chord chords[] = {
             {"Alt+O", Qt::Key_O, "o", Qt::AltModifier},
             {"Alt+Shift+O", Qt::Key_O, "O", Qt::AltModifier | Qt::ShiftModifier},
             {"Alt+I", Qt::Key_I, "i", Qt::AltModifier},
@@ -927,9 +919,7 @@ private Q_SLOTS:
                 const QString row = QStringLiteral("%1 in the %2")
                                         .arg(QLatin1String(chord.name), QLatin1String(place));
                 if (!ownKeys.contains(row))
-                    QTest::newRow(qPrintable(row))
-                        << QString::fromLatin1(place) << chord.key
-                        << QString::fromLatin1(chord.text) << chord.modifiers;
+                    testing::addChordRow(row, place, chord);
             }
     }
 
