@@ -112,7 +112,7 @@ private:
 
     QMessageBox* m_box;
     Announcer m_announcer;
-    bool m_listened; // whether an assistive technology is active, as Qt last told
+    bool m_listened;        // whether an assistive technology is active, as Qt last told
     bool m_pressed = false; // a key was pressed in the box and is not up yet
 };
 

@@ -105,7 +105,7 @@ private:
     GameState m_seen;         // the state that the labels were last brought up to date with
     QString m_report;
     std::optional<Announcer> m_announcer; // once the race window is made
-    QString m_pendingScore;           // to announce once no message is up
+    QString m_pendingScore;               // to announce once no message is up
     QPointer<QObject> m_activationWatch;
     int m_reportedQuarter = 0;
     int m_movesSinceReport = 0;

@@ -546,8 +546,7 @@ private Q_SLOTS:
         clickHorse(1);
         for (int tick = 0; tick < 5; ++tick)
             windows->raceTimerTick();
-        QVERIFY2(!announcer(),
-                 "an announcer was made while no assistive technology was active");
+        QVERIFY2(!announcer(), "an announcer was made while no assistive technology was active");
 
         // A screen reader that comes in the middle of the race hears the bet and the odds first,
         // and the leader once that has been said.
@@ -730,8 +729,7 @@ private Q_SLOTS:
         QTest::newRow("Shift alone") << int(Qt::Key_Shift) << none << true << true << "told";
         QTest::newRow("Ctrl+C, which copies the text")
             << int(Qt::Key_C) << int(Qt::ControlModifier) << true << true << "told";
-        QTest::newRow("Alt+O") << int(Qt::Key_O) << int(Qt::AltModifier) << true << true
-                               << "told";
+        QTest::newRow("Alt+O") << int(Qt::Key_O) << int(Qt::AltModifier) << true << true << "told";
         QTest::newRow("Return") << int(Qt::Key_Return) << none << true << true << "closed";
         QTest::newRow("Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << true
                                << "closed";
@@ -771,7 +769,7 @@ private Q_SLOTS:
             QPointer box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box)
                 return;
-            QAccessible::setActive(screenReader); // which the box hears of as it is up
+            QAccessible::setActive(screenReader);          // which the box hears of as it is up
             QWidget* focus = box->button(QMessageBox::Ok); // as on screen
             if (pressedInTheBox)
                 QTest::keyPress(focus, pressed, held);
