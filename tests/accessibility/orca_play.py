@@ -31,7 +31,8 @@ with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1. It is played by xdotool keys:
     score;
   * a second race, which opens with no report of the first; Play again, and a third race with
     the File menu opened and closed during it (Alt+I, still open a second later, Escape): the
-    new score said after Return;
+    new score said after Return; a fourth race with Down pressed half a second into its result,
+    which breaks it off: the result heard whole after the key all the same; a fifth;
   * Exit by Ctrl+Q, after which the game ends with status 0; no "unselected" was said on the way.
 The time from each bet to the end of its new score is printed, and so is the braille line of
 each step.
