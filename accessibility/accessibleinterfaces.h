@@ -23,6 +23,6 @@ void installAccessibleInterfaces(std::vector<const QMetaObject*> framedWindows);
 
 // A widget of this object name is presented as a notification, which a screen reader speaks
 // when it comes on screen.
-inline constexpr char notificationObjectName[] = "raceAnnouncer";
+inline constexpr char notificationObjectName[] = "announcer";
 
 } // namespace canterly

@@ -1,9 +1,14 @@
 #include "accessibility/labelledmessagebox.h"
 
+#include "accessibility/announcer.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTimer>
 #include <algorithm>
 
 namespace canterly {
@@ -63,6 +68,54 @@ QAccessibleInterface* labelledMessageBox(const QString&, QObject* object)
     return box ? new LabelledMessageBox(box) : nullptr;
 }
 
+// Watches the box's own widgets, which see a key after the application's filters: Qt's AT-SPI
+// bridge among them holds a key back until the screen reader has answered for it. A key's
+// release is looked at once the box has acted on it, after the events of now.
+class ToldAgainAfterKeys final : public QObject, private QAccessible::ActivationObserver
+{
+public:
+    explicit ToldAgainAfterKeys(QMessageBox* box)
+        : QObject(box), m_box(box), m_announcer(box), m_listened(QAccessible::isActive())
+    {
+        box->installEventFilter(this);
+        for (QWidget* child : box->findChildren<QWidget*>())
+            child->installEventFilter(this);
+        QAccessible::installActivationObserver(this);
+    }
+    ~ToldAgainAfterKeys() override { QAccessible::removeActivationObserver(this); }
+    ToldAgainAfterKeys(const ToldAgainAfterKeys&) = delete;
+    ToldAgainAfterKeys& operator=(const ToldAgainAfterKeys&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride &&
+            type != QEvent::KeyRelease)
+            return QObject::eventFilter(watched, event);
+        if (static_cast<const QKeyEvent*>(event)->isAutoRepeat())
+            return QObject::eventFilter(watched, event);
+        if (type != QEvent::KeyRelease) {
+            m_pressed = true;
+        } else if (m_pressed) {
+            m_pressed = false;
+            QTimer::singleShot(0, this, [this] {
+                if (m_box->isVisible() && m_listened)
+                    m_announcer.announce(m_box->text());
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void accessibilityActiveChanged(bool active) override { m_listened = active; }
+
+    QMessageBox* m_box;
+    Announcer m_announcer;
+    bool m_listened;        // whether an assistive technology is active, as Qt last told
+    bool m_pressed = false; // a key was pressed in the box and is not up yet
+};
+
 } // namespace
 
 void presentMessageBoxesByTheirText()
@@ -81,6 +134,11 @@ void labelMessageBoxByItsText(QMessageBox& box)
     // one of the box's other texts.
     if (QLabel* label = textLabel(&box))
         label->setBuddy(&box);
+}
+
+void tellTextAgainAfterKeys(QMessageBox& box)
+{
+    new ToldAgainAfterKeys(&box);
 }
 
 } // namespace canterly

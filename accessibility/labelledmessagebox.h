@@ -14,4 +14,11 @@ void presentMessageBoxesByTheirText();
 // Call it on a box once its text is set.
 void labelMessageBoxByItsText(QMessageBox& box);
 
+// A screen reader breaks off what it says at every key press, a message box's text included: so
+// once a key pressed in the box is up, while the box stays open, the box tells its text again
+// by a notification inside it (accessibility/announcer.h), which is said after the key's echo.
+// A key that closes the box tells nothing. Nothing is told while no assistive technology is
+// active. Call it on a box once its buttons are made.
+void tellTextAgainAfterKeys(QMessageBox& box);
+
 } // namespace canterly

@@ -88,6 +88,7 @@ void showMessageBox(QWidget* parent, const QString& text, QAction* quit,
     box.setText(text);
     box.setStandardButtons(QMessageBox::Ok);
     labelMessageBoxByItsText(box);
+    tellTextAgainAfterKeys(box);
     bool quitting = false;
     if (quit) {
         box.addAction(quit);

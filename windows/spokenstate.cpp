@@ -1,13 +1,11 @@
 #include "windows/spokenstate.h"
 
-#include "accessibility/accessibleinterfaces.h"
 #include "accessibility/spokenlabel.h"
 #include "rules/game.h"
 #include "rules/numbertext.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -136,6 +134,7 @@ void SpokenState::show(const GameState& state)
 void SpokenState::describeRaceWindow(const RaceControls& race)
 {
     m_race = race;
+    m_announcer.emplace(m_race.score->parentWidget());
     m_activationWatch = new ActivationWatch(
         m_race.score->window(), [this] { announcePendingScore(); }, [this] { raceWindowLeft(); });
     if (m_described)
@@ -203,31 +202,11 @@ void SpokenState::announcePendingScore()
 // change of the focused control's description. Re-check when either changes.
 // Orca 43 speaks a notification when it comes on screen, wherever the focus is. (It speaks
 // no change of the focused control's description or name from Qt 6.4, which sends the wrong
-// value with those events.) The announcer is a widget of no size, made when first needed; the
-// text is a label inside it, not its name: Orca 43 shows a notification's labels on the braille
-// line, but not one that repeats the notification's name, and Orca 48 says the labels of a
-// notification without a name.
+// value with those events.)
 void SpokenState::announce(const QString& text)
 {
-    if (!m_race.score)
-        return; // a race window not made yet is hidden: nobody hears it
-    if (!m_announcer) {
-        m_announcer = new QWidget(m_race.score->parentWidget());
-        m_announcer->setObjectName(QLatin1String(notificationObjectName));
-        m_announcer->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_announcer->setFocusPolicy(Qt::NoFocus);
-        m_announcer->setGeometry(0, 0, 0, 0);
-        // Qt 6.11 makes and keeps a child's interface as the child is made, before it has the
-        // name that makes it a notification: that one is dropped for the notification's.
-        if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(m_announcer);
-            made && made->role() != QAccessible::Notification)
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-        m_announcement = new QLabel(m_announcer);
-        m_announcement->setGeometry(0, 0, 0, 0);
-    }
-    m_announcer->hide();
-    m_announcement->setText(text);
-    m_announcer->show();
+    if (m_announcer) // else the race window is not made yet, and hidden: nobody hears it
+        m_announcer->announce(text);
 }
 
 // A shown announcer is shown again with its window, and Orca would say it again at the next
@@ -235,7 +214,7 @@ void SpokenState::announce(const QString& text)
 void SpokenState::hideAnnouncement()
 {
     if (m_announcer)
-        m_announcer->hide();
+        m_announcer->withdraw();
 }
 
 bool SpokenState::updateReport(const GameState& state)

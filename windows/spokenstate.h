@@ -1,13 +1,14 @@
 #pragma once
 
+#include "accessibility/announcer.h"
 #include "rules/gamestate.h"
 
 #include <QAccessible>
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <optional>
 
-class QLabel;
 class QWidget;
 
 namespace canterly {
@@ -103,9 +104,8 @@ private:
     bool m_described = false; // whether the labels follow the state (an AT was active)
     GameState m_seen;         // the state that the labels were last brought up to date with
     QString m_report;
-    QPointer<QWidget> m_announcer;
-    QLabel* m_announcement = nullptr; // the announcer's text, inside it
-    QString m_pendingScore;           // to announce once no message is up
+    std::optional<Announcer> m_announcer; // once the race window is made
+    QString m_pendingScore;               // to announce once no message is up
     QPointer<QObject> m_activationWatch;
     int m_reportedQuarter = 0;
     int m_movesSinceReport = 0;

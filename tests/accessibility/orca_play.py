@@ -31,7 +31,8 @@ with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1. It is played by xdotool keys:
     score;
   * a second race, which opens with no report of the first; Play again, and a third race with
     the File menu opened and closed during it (Alt+I, still open a second later, Escape): the
-    new score said after Return;
+    new score said after Return; a fourth race with Down pressed half a second into its result,
+    which breaks it off: the result heard whole after the key all the same; a fifth;
   * Exit by Ctrl+Q, after which the game ends with status 0; no "unselected" was said on the way.
 The time from each bet to the end of its new score is printed, and so is the braille line of
 each step.
@@ -84,6 +85,7 @@ RESULT_WITHIN = 1.5  # seconds from the race's end to the start of its result
 # before the message's loop ends: 4.1 s under load), and Orca 48 takes window and focus events
 # before a notification shown earlier.
 ORCA_HEARD_IN_TIME = {43}
+KEY_INTO_RESULT = 0.5  # seconds: a key pressed as the result is being said
 START_SAID_WITHIN = 5.5  # seconds in which the race window and the race's start are said
 
 
@@ -527,10 +529,13 @@ def play(speech, braille, game):
         player.check(said == 1, f"the stake was said {said} times")
         return odds1, odds2
 
-    def race(score, odds1, odds2, menu_during=False, short=False, tab_during=False):
+    def race(score, odds1, odds2, menu_during=False, short=False, tab_during=False,
+             key_in_result=None):
         """Space on horse 1 (the focus is on it) with a stake of 10: the start (whole unless the
         race is short), the result and the new score heard whole. With tab_during, Tab takes the
-        focus from the score box to a horse once the start is heard. Returns the new score."""
+        focus from the score box to a horse once the start is heard. With key_in_result, that
+        key is pressed as the result is being said, which breaks it off: it is heard whole
+        after the key all the same. Returns the new score."""
         step("Space on horse 1: the race starts")
         bet_at = time.time()
         press("space")
@@ -593,8 +598,21 @@ def play(speech, braille, game):
                 raise Failure("the race's result did not come on screen within 30 s")
             time.sleep(0.03)
             ended_at = game.window("Canterly", "alert") and time.time()
-        result = speech.expect("the result", result_pattern, timeout=30, whole=True)
-        result_after_end = speech.spanned[0].start - ended_at
+        if key_in_result:
+            speech.expect("the result begun", result_pattern, timeout=30)
+            result_after_end = speech.spanned[0].start - ended_at
+            time.sleep(KEY_INTO_RESULT)
+            log(f"  {key_in_result} pressed {KEY_INTO_RESULT} s into the result")
+            speech.mark()
+            key_at = time.time()
+            press(key_in_result)
+            result = speech.expect("the result after the key", result_pattern, whole=True)
+            again = f"; after {key_in_result}, heard whole from " \
+                f"{speech.spanned[0].start - key_at:.2f} s on"
+        else:
+            result = speech.expect("the result", result_pattern, timeout=30, whole=True)
+            result_after_end = speech.spanned[0].start - ended_at
+            again = ""
         during = [text for text in speech.since() if re.search(r"Horse [12] ahead", text)]
         log(f"  while it ran: {during}")
         show_braille("the result")
@@ -618,8 +636,8 @@ def play(speech, braille, game):
         where = " (File menu)" if menu_during else " (focus on a horse)" if tab_during else ""
         figures.append(f"race of {ended_at - bet_at:.1f} s{where}"
                        f": the result started "
-                       f"{result_after_end:.2f} s after its end and was said {results_said} "
-                       f"times; the new score was heard whole {score_after_return:.2f} s after "
+                       f"{result_after_end:.2f} s after its end{again} and was said "
+                       f"{results_said} times; the new score was heard whole {score_after_return:.2f} s after "
                        f"Return and said {times} times")
         log("  " + figures[-1])
         durations.append(ended_at - bet_at)
@@ -698,8 +716,10 @@ def play(speech, braille, game):
     menu_opened = []  # one entry for each race whose File menu opened and closed while it ran
     # The other races, after Play again each (the first by Ctrl+N, above): the second with the
     # File menu opened in it.
-    for index, (menu_during, tab_during) in enumerate(
-            ((False, True), (True, False), (False, False), (False, False)), start=1):
+    # The fourth with Down pressed as its result is said.
+    for index, (menu_during, tab_during, key_in_result) in enumerate(
+            ((False, True, None), (True, False, None), (False, False, "Down"),
+             (False, False, None)), start=1):
         if index > 1:
             step("File > Play again")
             from_menu("Down", "Play again")
@@ -708,7 +728,7 @@ def play(speech, braille, game):
         press("shift+Tab")
         speech.expect("horse 1's box", r"Horse 1 will win")
         score = race(score, odds1, odds2, menu_during=menu_during, tab_during=tab_during,
-                     short=race_seconds(index) < START_SAID_WITHIN)
+                     key_in_result=key_in_result, short=race_seconds(index) < START_SAID_WITHIN)
 
     player.check(bool(menu_opened), "no race lasted long enough to open the File menu in it")
     player.check(min(durations) < 3 and max(durations) > 6,

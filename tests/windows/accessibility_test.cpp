@@ -1,4 +1,6 @@
+#include "accessibility/accessibleinterfaces.h"
 #include "accessibility/labelledmessagebox.h"
+#include "desktop/keyopenedwindows.h"
 #include "tests/support/messageboxes.h"
 #include "tests/support/scriptedrandom.h"
 #include "tests/support/typing.h"
@@ -6,6 +8,7 @@
 #include "windows/aboutwindow.h"
 #include "windows/betform.h"
 #include "windows/gamewindows.h"
+#include "windows/messagebox.h"
 #include "windows/racewindow.h"
 #include "windows/spokenstate.h"
 
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -144,15 +148,21 @@ private:
             return name;
         return label + QLatin1Char(' ') + name;
     }
-    QWidget* announcer() { return race().findChild<QWidget*>(QStringLiteral("raceAnnouncer")); }
-    // What a screen reader reads of the notification: the labels inside it, which it says and
-    // shows on the braille line; nothing while it is hidden.
-    QString announced()
+    QWidget* announcer()
     {
-        QWidget* shown = announcer();
+        return race().findChild<QWidget*>(QLatin1String(notificationObjectName));
+    }
+    QString announced() { return announcedIn(&race()); }
+    // What a screen reader reads of the notification in the window: the labels inside it, which
+    // it says and shows on the braille line; nothing while it is hidden.
+    static QString announcedIn(QWidget* window)
+    {
+        auto* shown = window->findChild<QWidget*>(QLatin1String(notificationObjectName));
         if (!shown || !shown->isVisible())
             return {};
         QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(shown);
+        if (notification->role() != QAccessible::Notification)
+            return QStringLiteral("(no notification)");
         QStringList labels;
         for (int index = 0; index < notification->childCount(); ++index) {
             QAccessibleInterface* child = notification->child(index);
@@ -536,8 +546,7 @@ private Q_SLOTS:
         clickHorse(1);
         for (int tick = 0; tick < 5; ++tick)
             windows->raceTimerTick();
-        QVERIFY2(!race().findChild<QWidget*>(QStringLiteral("raceAnnouncer")),
-                 "an announcer was made while no assistive technology was active");
+        QVERIFY2(!announcer(), "an announcer was made while no assistive technology was active");
 
         // A screen reader that comes in the middle of the race hears the bet and the odds first,
         // and the leader once that has been said.
@@ -700,6 +709,89 @@ private Q_SLOTS:
         QVERIFY2(!activeUnderTheBox, "the window under the box reports itself active");
         QVERIFY(QTest::qWaitForWindowActive(window));
         QVERIFY(QAccessible::queryAccessibleInterface(window)->state().active);
+    }
+
+    // A screen reader breaks off a message at every key press: a key pressed in the box that
+    // leaves it open has its text told again once the key is up, by a notification inside the
+    // box (said after the key's echo); a key that closes the box, or one pressed before the box
+    // came, tells nothing, and nothing is told while no assistive technology is active.
+    void aMessageIsToldAgainOnceAKeyThatLeavesItOpenIsUp_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("pressedInTheBox");
+        QTest::addColumn<bool>("screenReader");
+        QTest::addColumn<QString>("expected");
+        const int none = Qt::NoModifier;
+        QTest::newRow("Down") << int(Qt::Key_Down) << none << true << true << "told";
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << none << true << true << "told";
+        QTest::newRow("a letter") << int(Qt::Key_A) << none << true << true << "told";
+        QTest::newRow("Shift alone") << int(Qt::Key_Shift) << none << true << true << "told";
+        QTest::newRow("Ctrl+C, which copies the text")
+            << int(Qt::Key_C) << int(Qt::ControlModifier) << true << true << "told";
+        QTest::newRow("Alt+O") << int(Qt::Key_O) << int(Qt::AltModifier) << true << true << "told";
+        QTest::newRow("Return") << int(Qt::Key_Return) << none << true << true << "closed";
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << true
+                               << "closed";
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << none << true << true << "closed";
+        QTest::newRow("Space") << int(Qt::Key_Space) << none << true << true << "closed";
+        QTest::newRow("Down pressed before the box came")
+            << int(Qt::Key_Down) << none << false << true << "silent";
+        QTest::newRow("Down with no screen reader")
+            << int(Qt::Key_Down) << none << true << false << "silent";
+    }
+
+    void aMessageIsToldAgainOnceAKeyThatLeavesItOpenIsUp()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, pressedInTheBox);
+        QFETCH(bool, screenReader);
+        QFETCH(QString, expected);
+        boxes.reset(); // this test closes its box itself
+        QAccessible::setActive(screenReader);
+        KeyOpenedWindows keys(nullptr, [screenReader] { return screenReader; });
+        const WhenKeyIsUp whenKeyIsUp = [&keys](std::function<void()> close) {
+            keys.open(std::move(close));
+        };
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto pressed = static_cast<Qt::Key>(key);
+        const auto held = static_cast<Qt::KeyboardModifiers>(modifiers);
+        if (!pressedInTheBox)
+            QTest::keyPress(&window, pressed, held);
+        const QString text = QStringLiteral("Horse 2 won!  You lost the bet!");
+        QString atThePress = QStringLiteral("(not pressed)");
+        QString outcome = QStringLiteral("(the box never came)");
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            QPointer box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            QAccessible::setActive(screenReader);          // which the box hears of as it is up
+            QWidget* focus = box->button(QMessageBox::Ok); // as on screen
+            if (pressedInTheBox)
+                QTest::keyPress(focus, pressed, held);
+            atThePress = announcedIn(box);
+            QTest::keyRelease(focus, pressed, held);
+            QTimer::singleShot(0, [&, box] { // once the box has acted on the release
+                checked = true;
+                if (!box || !box->isVisible()) {
+                    outcome = QStringLiteral("closed");
+                    return;
+                }
+                const QString told = announcedIn(box);
+                outcome = told.isEmpty() ? QStringLiteral("silent")
+                          : told == text ? QStringLiteral("told")
+                                         : QStringLiteral("told \"%1\"").arg(told);
+                box->button(QMessageBox::Ok)->click();
+            });
+        });
+        showMessageBox(&window, text, nullptr, whenKeyIsUp);
+        QTRY_VERIFY(checked); // a box closed by the key returns before the check
+        QCOMPARE(atThePress, QString());
+        QCOMPARE(outcome, expected);
     }
 
     // Orca says a frame's name and its focused control only: the About window's text is the
