@@ -777,15 +777,16 @@ private Q_SLOTS:
             QTest::keyRelease(focus, pressed, held);
             QTimer::singleShot(0, [&, box] { // once the box has acted on the release
                 checked = true;
-                if (!box || !box->isVisible()) {
+                QMessageBox* const open = box.data();
+                if (open == nullptr || !open->isVisible()) {
                     outcome = QStringLiteral("closed");
                     return;
                 }
-                const QString told = announcedIn(box);
+                const QString told = announcedIn(open);
                 outcome = told.isEmpty() ? QStringLiteral("silent")
                           : told == text ? QStringLiteral("told")
                                          : QStringLiteral("told \"%1\"").arg(told);
-                box->button(QMessageBox::Ok)->click();
+                open->button(QMessageBox::Ok)->click();
             });
         });
         showMessageBox(&window, text, nullptr, whenKeyIsUp);
