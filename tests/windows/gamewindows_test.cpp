@@ -609,8 +609,13 @@ private Q_SLOTS:
         QCOMPARE(state().Money, "100");
     }
 
+    // Each window once shown: a screen reader meets no window before that (Qt 6.11 names a
+    // window that was never shown by nothing).
     void everyWindowIsAFrameNamedByItsCaption()
     {
+        QTRY_COMPARE(bet().controls().horse1odd->text(), QStringLiteral("10"));
+        clickHorse(1);
+        QVERIFY(race().isVisible());
         race().aboutAction()->trigger();
         for (QWidget* window : {static_cast<QWidget*>(&race()), static_cast<QWidget*>(&bet()),
                                 static_cast<QWidget*>(windows->aboutWindow())}) {
