@@ -38,6 +38,14 @@ bool isOneOf(const QObject* object, const std::vector<const QMetaObject*>& class
 // deactivation: the box's text waited behind whatever was still being said of the window,
 // seconds of it. From the moment the box blocks the window, before the box is even shown, the
 // window reports itself inactive and says so; it is active again when Qt activates it.
+// Workaround (Orca 51.1, Qt 6.11.2; not reported): and at once it tells of an activation of the
+// same window, which it reports inactive all the same. Re-check when Orca changes.
+// Orca 48 and 51 drop a window's deactivation that a later (de)activation of the same window
+// follows, and clear what they know of the focus at one they take: Orca 51 took the early one
+// alone, and then presented the box as if it came from the box itself, by its title alone, in
+// 6 results of 14. The activation that follows makes them drop the deactivation, and they take
+// the activation of a window that reports itself inactive for nothing; Orca 43 breaks off at the
+// deactivation and takes the activation of the window it takes as active for nothing.
 class WindowUnderModalBox final : public QObject
 {
 public:
@@ -50,7 +58,7 @@ public:
     static bool blocked(const QWidget* window)
     {
         const QWidget* modal = QApplication::activeModalWidget();
-        return modal && modal != window;
+        return modal && modal != window && window != toldActive();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -59,12 +67,28 @@ public:
             return QObject::eventFilter(watched, event);
         auto* window = static_cast<QWidget*>(watched);
         if (window->isActiveWindow() && blocked(window)) {
-            QAccessible::State changed;
-            changed.active = true;
-            QAccessibleStateChangeEvent told(window, changed);
-            QAccessible::updateAccessibility(&told);
+            tellActivation(window); // a deactivation: the window reports itself inactive
+            toldActive() = window;
+            tellActivation(window); // an activation, read as it is told
+            toldActive() = nullptr;
         }
         return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // The window whose activation is being told, which reports itself active while it is.
+    static QPointer<QWidget>& toldActive()
+    {
+        static QPointer<QWidget> window;
+        return window;
+    }
+
+    static void tellActivation(QWidget* window)
+    {
+        QAccessible::State changed;
+        changed.active = true;
+        QAccessibleStateChangeEvent told(window, changed);
+        QAccessible::updateAccessibility(&told);
     }
 };
 
