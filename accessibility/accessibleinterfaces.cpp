@@ -38,14 +38,6 @@ bool isOneOf(const QObject* object, const std::vector<const QMetaObject*>& class
 // deactivation: the box's text waited behind whatever was still being said of the window,
 // seconds of it. From the moment the box blocks the window, before the box is even shown, the
 // window reports itself inactive and says so; it is active again when Qt activates it.
-// Workaround (Orca 51.1, Qt 6.11.2; not reported): and at once it tells of an activation of the
-// same window, which it reports inactive all the same. Re-check when Orca changes.
-// Orca 48 and 51 drop a window's deactivation that a later (de)activation of the same window
-// follows, and clear what they know of the focus at one they take: Orca 51 took the early one
-// alone, and then presented the box as if it came from the box itself, by its title alone, in
-// 6 results of 14. The activation that follows makes them drop the deactivation, and they take
-// the activation of a window that reports itself inactive for nothing; Orca 43 breaks off at the
-// deactivation and takes the activation of the window it takes as active for nothing.
 class WindowUnderModalBox final : public QObject
 {
 public:
@@ -68,9 +60,7 @@ public:
         auto* window = static_cast<QWidget*>(watched);
         if (window->isActiveWindow() && blocked(window)) {
             tellActivation(window); // a deactivation: the window reports itself inactive
-            toldActive() = window;
-            tellActivation(window); // an activation, read as it is told
-            toldActive() = nullptr;
+            tellStaleActivation(window);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -89,6 +79,23 @@ private:
         changed.active = true;
         QAccessibleStateChangeEvent told(window, changed);
         QAccessible::updateAccessibility(&told);
+    }
+
+    // Workaround (Orca 51.1, Qt 6.11.2; not reported): the early deactivation is followed at once
+    // by an activation of the same window, which reports itself inactive again right after.
+    // Re-check when Orca changes.
+    // Orca 48 and 51 drop a window's deactivation that a later (de)activation of the same window
+    // follows, and clear what they know of the focus at one they take. Orca 51 took the early
+    // one alone, before the box's activation came, and then presented the box as if the focus
+    // came from the box itself: by its title alone, without its text (6 results of 14). With the
+    // activation after it, both drop the deactivation, and take the activation of a window that
+    // is inactive when they look for nothing; Orca 43 breaks off at the deactivation and takes
+    // the activation of the window it has as active for nothing.
+    static void tellStaleActivation(QWidget* window)
+    {
+        toldActive() = window;
+        tellActivation(window);
+        toldActive() = nullptr;
     }
 };
 
