@@ -50,7 +50,7 @@ public:
     static bool blocked(const QWidget* window)
     {
         const QWidget* modal = QApplication::activeModalWidget();
-        return modal && modal != window;
+        return modal && modal != window && window != toldActive();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -59,12 +59,43 @@ public:
             return QObject::eventFilter(watched, event);
         auto* window = static_cast<QWidget*>(watched);
         if (window->isActiveWindow() && blocked(window)) {
-            QAccessible::State changed;
-            changed.active = true;
-            QAccessibleStateChangeEvent told(window, changed);
-            QAccessible::updateAccessibility(&told);
+            tellActivation(window); // a deactivation: the window reports itself inactive
+            tellStaleActivation(window);
         }
         return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // The window whose activation is being told, which reports itself active while it is.
+    static QPointer<QWidget>& toldActive()
+    {
+        static QPointer<QWidget> window;
+        return window;
+    }
+
+    static void tellActivation(QWidget* window)
+    {
+        QAccessible::State changed;
+        changed.active = true;
+        QAccessibleStateChangeEvent told(window, changed);
+        QAccessible::updateAccessibility(&told);
+    }
+
+    // Workaround (Orca 51.1, Qt 6.11.2; not reported): the early deactivation is followed at once
+    // by an activation of the same window, which reports itself inactive again right after.
+    // Re-check when Orca changes.
+    // Orca 48 and 51 drop a window's deactivation that a later (de)activation of the same window
+    // follows, and clear what they know of the focus at one they take. Orca 51 took the early
+    // one alone, before the box's activation came, and then presented the box as if the focus
+    // came from the box itself: by its title alone, without its text (6 results of 14). With the
+    // activation after it, both drop the deactivation, and take the activation of a window that
+    // is inactive when they look for nothing; Orca 43 breaks off at the deactivation and takes
+    // the activation of the window it has as active for nothing.
+    static void tellStaleActivation(QWidget* window)
+    {
+        toldActive() = window;
+        tellActivation(window);
+        toldActive() = nullptr;
     }
 };
 
