@@ -59,7 +59,7 @@ public:
             return QObject::eventFilter(watched, event);
         auto* window = static_cast<QWidget*>(watched);
         if (window->isActiveWindow() && blocked(window)) {
-            tellActivation(window); // a deactivation: the window reports itself inactive
+            tellActiveStateChanged(window); // read as a deactivation: it reports itself inactive
             tellStaleActivation(window);
         }
         return QObject::eventFilter(watched, event);
@@ -73,7 +73,8 @@ private:
         return window;
     }
 
-    static void tellActivation(QWidget* window)
+    // The desktop reads it as the window's activation or deactivation, by its state then.
+    static void tellActiveStateChanged(QWidget* window)
     {
         QAccessible::State changed;
         changed.active = true;
@@ -94,7 +95,7 @@ private:
     static void tellStaleActivation(QWidget* window)
     {
         toldActive() = window;
-        tellActivation(window);
+        tellActiveStateChanged(window);
         toldActive() = nullptr;
     }
 };

@@ -22,8 +22,6 @@ public:
     void announce(const QString& text);
     // Hides it: a notification left on screen is shown again with its window, and said again.
     void withdraw();
-    // The notification, once made.
-    QWidget* notification() const { return m_notification; }
 
 private:
     QPointer<QWidget> m_parent;
