@@ -47,7 +47,7 @@ afresh on every call:
     game.label_right_of(window, acc), game.label_below(window, acc)   labels by where they
         stand, waited for until the window's layout places one there
     game.label_right_of_now(window, acc), game.label_below_now(window, acc)   the same, or None
-        while none stands there: for the probes of a wait
+        while none stands there or the window moved as it was read: for the probes of a wait
     game.walk(root), game.describe(root)
 
 run_on_x(program, test, env=None, logs=None, prepare=None)
@@ -667,6 +667,9 @@ class Game:
 
     # A label that has no name of its own is found by the control or caption it stands next to.
 
+    # The labels beside a control are found by their places on the desktop, read one after
+    # another: a window that a window manager moves meanwhile (Mutter places a window after it
+    # was mapped) would pair the control with another row's label, so such a read is no read.
     def _labels(self, window, keep):
         found = []
         for acc in self.walk(window):
@@ -679,16 +682,22 @@ class Game:
     def label_right_of_now(self, window, anchor):
         """The nearest label to the right of the anchor, level with its middle; None while none
         stands there (the window's first layout may not have placed it yet)."""
+        window_place = self.extents(window)
         ax, ay, aw, ah = self.extents(anchor)
         centre = ay + ah / 2
         found = self._labels(window, lambda x, y, w, h: x >= ax + aw and y <= centre <= y + h)
+        if self.extents(window) != window_place:
+            return None  # moved while read: the places may be of two moments
         return min(found, key=lambda item: item[0][0])[1] if found else None
 
     def label_below_now(self, window, anchor):
         """The nearest label below the anchor, at its left edge; None while none stands there."""
+        window_place = self.extents(window)
         ax, ay, aw, ah = self.extents(anchor)
         found = self._labels(window, lambda x, y, w, h: y >= ay + ah
                              and abs(x - ax) <= max(4, aw // 4))
+        if self.extents(window) != window_place:
+            return None  # moved while read: the places may be of two moments
         return min(found, key=lambda item: item[0][1])[1] if found else None
 
     def label_right_of(self, window, anchor, timeout=LABEL_TIMEOUT):

@@ -80,6 +80,25 @@ class Tree(player.Game):
         return acc.place
 
 
+
+class MovingTree(Tree):
+    """A Tree whose window a window manager moves down by a row, with all in it, right after the
+    `at`-th read of a check box's place."""
+
+    def __init__(self, at):
+        super().__init__(delay=0)
+        self.moved, self.at, self.reads_of_boxes = 0, at, 0
+
+    def extents(self, acc):
+        x, y, w, h = acc.place
+        place = (x, y + self.moved, w, h)
+        if acc.role == "check box":
+            self.reads_of_boxes += 1
+            if self.reads_of_boxes == self.at:
+                self.moved += 30
+        return place
+
+
 class Waits(unittest.TestCase):
     def test_a_probe_that_says_not_yet_is_asked_until_it_has_an_answer(self):
         for not_yet in (None, False, "", []):
@@ -111,6 +130,14 @@ class Waits(unittest.TestCase):
                 self.assertEqual((stake.name, odds), ("Place your Bet:", (3, 7)))
                 self.assertEqual([box.name for box in boxes],
                                  ["Horse 1 will win", "Horse 2 will win"])
+
+    def test_the_odds_are_read_beside_their_boxes_while_the_window_moves(self):
+        # Moved as horse 1's box or as horse 2's is read: horse 2's box then stands level with
+        # horse 1's odds as they are read.
+        for at in (1, 2):
+            with self.subTest(moved_at_read=at):
+                tree = MovingTree(at)
+                self.assertEqual(player.odds_of(tree, tree.form), (3, 7))
 
     def test_a_label_is_waited_for_where_it_will_stand(self):
         tree = Tree(delay=5)
